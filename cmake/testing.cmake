@@ -1,0 +1,10 @@
+include(GoogleTest)
+# da_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
+function(da_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main da_warnings)
+    target_compile_definitions(${name} PRIVATE DA_CONTENT_DIR="${DA_CONTENT_DIR}"
+        DA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,22 @@
+// src/platform/core/coro.h
+#pragma once
+
+// The one place that names the coroutine library: g++ 12 has <coroutine>,
+// emscripten's libc++ 13 only <experimental/coroutine>.
+#if __has_include(<coroutine>) && !defined(__EMSCRIPTEN__)
+#include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::noop_coroutine;
+using std::suspend_always;
+using std::suspend_never;
+} // namespace engine::coro
+#else
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+} // namespace engine::coro
+#endif

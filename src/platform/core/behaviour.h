@@ -1,0 +1,61 @@
+// src/platform/core/behaviour.h
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/reflection.h"
+#include "platform/core/routine.h"
+#include "platform/core/time.h"
+
+namespace engine {
+
+// The other side of a trigger or collision contact.
+struct Contact {
+    Ref<Component> collider;   // the other collider
+    Ref<Object> other;         // the other collider's object
+    Ref<Component> rigid_body; // its attached body (on its object or a parent), may be empty
+    Vec3 point { 0.0f };
+    const std::string& tag() const;
+};
+
+// A game script attached to an object. The engine calls the hooks at the
+// moments of the lifecycle (created, becomes active, first runs, every step,
+// every frame, after every frame, becomes inactive, destroyed); every call
+// runs inside the error boundary.
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour&) = default;
+
+protected:
+    virtual void on_start() { }
+    // The defaults mark the hook unused so the loops skip it from then on.
+    virtual void on_step();
+    virtual void on_frame();
+    virtual void on_late_frame();
+    virtual void on_trigger_enter(const Contact&) { }
+    virtual void on_trigger_stay(const Contact&) { }
+    virtual void on_trigger_exit(const Contact&) { }
+    virtual void on_collision_enter(const Contact&) { }
+    virtual void on_collision_exit(const Contact&) { }
+    virtual void on_focus(bool) { }
+
+    // ---- services for scripts ----
+    const Time& time() const;
+    // Runs a registered operation of this behaviour after `delay` game seconds.
+    void invoke(std::string_view operation, float delay);
+    // Starts a routine on this object (a script error if it is inactive).
+    void start_routine(Routine routine);
+    // Sends a message to this behaviour's object.
+    void send(std::string_view operation) const { object().send(operation); }
+
+private:
+    friend class World;
+    enum : unsigned { kStep = 1, kFrame = 2, kLate = 4 };
+    unsigned m_hooks = kStep | kFrame | kLate; // cleared by the default hooks
+    bool m_started = false;
+    bool m_start_queued = false;
+    int m_slot = -1; // index in the world's running list
+};
+
+} // namespace engine

@@ -1,0 +1,12 @@
+# Writes OUT: a C++ source with every shader in FILES as a named string.
+set(body "// Generated from src/platform/render/shaders; edit those files instead.\n")
+string(APPEND body "#include \"platform/render/shader_source.h\"\n\nnamespace engine::render {\n\n")
+string(APPEND body "const std::vector<ShaderSource>& embedded_shaders()\n{\n")
+string(APPEND body "    static const std::vector<ShaderSource> shaders {\n")
+foreach(f ${FILES})
+    get_filename_component(name ${f} NAME)
+    file(READ ${f} text)
+    string(APPEND body "        { \"${name}\", R\"da_shader(${text})da_shader\" },\n")
+endforeach()
+string(APPEND body "    };\n    return shaders;\n}\n\n} // namespace engine::render\n")
+file(WRITE ${OUT} "${body}")

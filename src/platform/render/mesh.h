@@ -1,0 +1,37 @@
+// src/platform/render/mesh.h
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine::render {
+
+// Triangle geometry on the CPU: counter-clockwise front faces, one normal and
+// one uv per position, indices into those arrays three per triangle.
+struct MeshData {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    std::vector<std::uint32_t> indices;
+};
+
+// Primitives, each centred on the origin and fitting the unit cube; scale
+// them with the model matrix. Y is up.
+
+// 1 x 1 x 1 box with flat faces; uvs span 0..1 on every face.
+MeshData make_box();
+// Cylinder of diameter 1 and height 1 along Y with flat caps; segments >= 3.
+MeshData make_cylinder(int segments = 24);
+// Sphere of diameter 1; rings >= 2 (latitude bands), segments >= 3.
+MeshData make_sphere(int rings = 12, int segments = 24);
+// 1 x 1 plane in XZ facing +Y; u runs along +X, v along -Z (a road runs along Z).
+MeshData make_plane();
+// Capsule of height 1 along Y and diameter 0.5; rings per cap >= 1, segments >= 3.
+MeshData make_capsule(int segments = 24, int cap_rings = 6);
+// 1 x 1 quad in XY facing +Z; uv (0,0) at the bottom left.
+MeshData make_quad();
+
+} // namespace engine::render

@@ -1,0 +1,764 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/frame_math.h"
+#include "platform/render/gl.h"
+#include "platform/render/shader_source.h"
+
+namespace engine::render {
+namespace {
+
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+};
+
+struct BillboardVertex {
+    glm::vec3 center;
+    glm::vec2 corner;
+    float size;
+    glm::vec4 color;
+    float additive;
+};
+
+struct UiVertex {
+    glm::vec2 pos;
+    glm::vec2 local;
+    glm::vec4 color;
+    glm::vec4 shape;
+    glm::vec2 fill;
+};
+
+struct GpuMesh {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ebo = 0;
+    GLsizei index_count = 0;
+};
+
+struct FontSlot {
+    Font font;
+    GLuint texture = 0;
+};
+
+// Vertex attributes are bound by name to locations 0, 1, ... before linking.
+Result<GLuint> compile(GLenum type, std::string_view name)
+{
+    const std::string_view body = shader_body(name);
+    if (body.empty())
+        return fail("render: shader {} is not embedded", name);
+    const std::string src = with_glsl_header(body, native_glsl_target());
+    const GLuint s = glCreateShader(type);
+    const char* text = src.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 2048> info {};
+        glGetShaderInfoLog(s, static_cast<GLsizei>(info.size()), nullptr, info.data());
+        glDeleteShader(s);
+        return fail("render: shader {} does not compile: {}", name, info.data());
+    }
+    return s;
+}
+
+Result<GLuint> link(std::string_view vert, std::string_view frag, std::initializer_list<const char*> attributes)
+{
+    auto vs = compile(GL_VERTEX_SHADER, vert);
+    if (!vs)
+        return tl::unexpected(vs.error());
+    auto fs = compile(GL_FRAGMENT_SHADER, frag);
+    if (!fs) {
+        glDeleteShader(*vs);
+        return tl::unexpected(fs.error());
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, *vs);
+    glAttachShader(p, *fs);
+    GLuint location = 0;
+    for (const char* a : attributes)
+        glBindAttribLocation(p, location++, a);
+    glLinkProgram(p);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 2048> info {};
+        glGetProgramInfoLog(p, static_cast<GLsizei>(info.size()), nullptr, info.data());
+        glDeleteProgram(p);
+        return fail("render: shaders {} + {} do not link: {}", vert, frag, info.data());
+    }
+    return p;
+}
+
+void attribute(GLuint index, int components, std::size_t stride, std::size_t offset)
+{
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+        reinterpret_cast<const void*>(offset));
+}
+
+// Uploads a stream buffer, growing it when needed.
+template <class V>
+void stream(GLuint vbo, const std::vector<V>& data)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STREAM_DRAW);
+}
+
+int pattern_code(Pattern p) { return static_cast<int>(p); }
+
+bool same_material(const Material& a, const Material& b)
+{
+    return a.color == b.color && a.pattern == b.pattern && a.pattern_scale == b.pattern_scale
+        && a.pattern_color == b.pattern_color && a.emissive == b.emissive;
+}
+
+} // namespace
+
+struct Renderer::Impl {
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint model, normal_matrix, view_proj, light_view_proj, obj_scale, shadow_normal_offset;
+        GLint color, pattern_color, pattern, pattern_scale, emissive;
+        GLint to_sun, sun_color, ambient, fog_color, fog, camera_pos, shadows, shadow_texel, shadow_map;
+    };
+    struct SkyProgram {
+        GLuint id = 0;
+        GLint inv_view_proj, sky_top, sky_horizon, to_sun, sun_color;
+    };
+
+    RendererDesc desc;
+    std::shared_ptr<spdlog::logger> log = log::get("render");
+
+    MeshProgram mesh;
+    SkyProgram sky;
+    GLuint shadow_program = 0;
+    GLint shadow_mvp = -1;
+    GLuint billboard_program = 0;
+    GLint billboard_view = -1, billboard_proj = -1;
+    GLuint ui_program = 0;
+    GLint ui_screen = -1, ui_atlas = -1;
+
+    std::vector<GpuMesh> meshes; // MeshId n is meshes[n - 1]
+    std::vector<FontSlot> fonts;
+
+    GLuint shadow_texture = 0;
+    GLuint shadow_fbo = 0;
+    GLuint empty_vao = 0;
+    GLuint billboard_vao = 0, billboard_vbo = 0;
+    GLuint ui_vao = 0, ui_vbo = 0;
+    GLuint blank_texture = 0; // bound for UI batches without text
+
+    glm::ivec2 last_drawable { 0, 0 };
+    Stats stats;
+    bool warned_missing_font = false;
+
+    // Scratch reused across frames.
+    std::vector<std::size_t> opaque;
+    std::vector<std::size_t> blended;
+    std::vector<std::pair<float, std::size_t>> blended_sorted;
+    std::vector<BillboardVertex> billboard_vertices;
+    std::vector<UiVertex> ui_vertices;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl();
+
+    Result<void> init();
+    void draw_mesh(const GpuMesh& m)
+    {
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
+        ++stats.draw_calls;
+        stats.triangles += m.index_count / 3;
+    }
+    const GpuMesh* find_mesh(MeshId id) const
+    {
+        if (id.value == 0 || id.value > meshes.size())
+            return nullptr;
+        return &meshes[id.value - 1];
+    }
+
+    void shadow_pass(const Frame& f, const glm::mat4& light_vp);
+    void camera_pass(const Frame& f, const CameraView& c, glm::ivec4 vp, const glm::mat4& light_vp, bool shadows);
+    void draw_items(const Frame& f, const std::vector<std::size_t>& which);
+    void ui_pass(const Frame& f, glm::ivec2 drawable);
+};
+
+Renderer::Impl::~Impl()
+{
+    for (const auto& m : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    for (const auto& f : fonts)
+        glDeleteTextures(1, &f.texture);
+    const std::array<GLuint, 5> programs { mesh.id, sky.id, shadow_program, billboard_program, ui_program };
+    for (GLuint p : programs)
+        if (p)
+            glDeleteProgram(p);
+    const std::array<GLuint, 3> vaos { empty_vao, billboard_vao, ui_vao };
+    glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
+    const std::array<GLuint, 2> buffers { billboard_vbo, ui_vbo };
+    glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (shadow_fbo)
+        glDeleteFramebuffers(1, &shadow_fbo);
+}
+
+Result<void> Renderer::Impl::init()
+{
+    auto mp = link("mesh.vert", "mesh.frag", { "a_position", "a_normal", "a_uv" });
+    if (!mp)
+        return tl::unexpected(mp.error());
+    mesh.id = *mp;
+    const auto u = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    mesh.model = u(mesh.id, "u_model");
+    mesh.normal_matrix = u(mesh.id, "u_normal_matrix");
+    mesh.view_proj = u(mesh.id, "u_view_proj");
+    mesh.light_view_proj = u(mesh.id, "u_light_view_proj");
+    mesh.obj_scale = u(mesh.id, "u_obj_scale");
+    mesh.shadow_normal_offset = u(mesh.id, "u_shadow_normal_offset");
+    mesh.color = u(mesh.id, "u_color");
+    mesh.pattern_color = u(mesh.id, "u_pattern_color");
+    mesh.pattern = u(mesh.id, "u_pattern");
+    mesh.pattern_scale = u(mesh.id, "u_pattern_scale");
+    mesh.emissive = u(mesh.id, "u_emissive");
+    mesh.to_sun = u(mesh.id, "u_to_sun");
+    mesh.sun_color = u(mesh.id, "u_sun_color");
+    mesh.ambient = u(mesh.id, "u_ambient");
+    mesh.fog_color = u(mesh.id, "u_fog_color");
+    mesh.fog = u(mesh.id, "u_fog");
+    mesh.camera_pos = u(mesh.id, "u_camera_pos");
+    mesh.shadows = u(mesh.id, "u_shadows");
+    mesh.shadow_texel = u(mesh.id, "u_shadow_texel");
+    mesh.shadow_map = u(mesh.id, "u_shadow_map");
+
+    auto sp = link("sky.vert", "sky.frag", {});
+    if (!sp)
+        return tl::unexpected(sp.error());
+    sky.id = *sp;
+    sky.inv_view_proj = u(sky.id, "u_inv_view_proj");
+    sky.sky_top = u(sky.id, "u_sky_top");
+    sky.sky_horizon = u(sky.id, "u_sky_horizon");
+    sky.to_sun = u(sky.id, "u_to_sun");
+    sky.sun_color = u(sky.id, "u_sun_color");
+
+    auto shp = link("shadow.vert", "shadow.frag", { "a_position" });
+    if (!shp)
+        return tl::unexpected(shp.error());
+    shadow_program = *shp;
+    shadow_mvp = u(shadow_program, "u_light_mvp");
+
+    auto bp = link("billboard.vert", "billboard.frag", { "a_center", "a_corner", "a_size", "a_color", "a_additive" });
+    if (!bp)
+        return tl::unexpected(bp.error());
+    billboard_program = *bp;
+    billboard_view = u(billboard_program, "u_view");
+    billboard_proj = u(billboard_program, "u_proj");
+
+    auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" });
+    if (!up)
+        return tl::unexpected(up.error());
+    ui_program = *up;
+    ui_screen = u(ui_program, "u_screen");
+    ui_atlas = u(ui_program, "u_atlas");
+
+    // Shadow map: depth texture with hardware comparison for PCF.
+    const GLsizei side = std::clamp(desc.shadow_map_px, 256, 8192);
+    desc.shadow_map_px = side;
+    glGenTextures(1, &shadow_texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        return fail("render: shadow map framebuffer incomplete (status {:#x})", status);
+
+    const std::array<std::uint8_t, 4> white { 255, 255, 255, 255 };
+    glGenTextures(1, &blank_texture);
+    glBindTexture(GL_TEXTURE_2D, blank_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenVertexArrays(1, &empty_vao);
+
+    glGenVertexArrays(1, &billboard_vao);
+    glGenBuffers(1, &billboard_vbo);
+    glBindVertexArray(billboard_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, billboard_vbo);
+    attribute(0, 3, sizeof(BillboardVertex), offsetof(BillboardVertex, center));
+    attribute(1, 2, sizeof(BillboardVertex), offsetof(BillboardVertex, corner));
+    attribute(2, 1, sizeof(BillboardVertex), offsetof(BillboardVertex, size));
+    attribute(3, 4, sizeof(BillboardVertex), offsetof(BillboardVertex, color));
+    attribute(4, 1, sizeof(BillboardVertex), offsetof(BillboardVertex, additive));
+
+    glGenVertexArrays(1, &ui_vao);
+    glGenBuffers(1, &ui_vbo);
+    glBindVertexArray(ui_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+    attribute(0, 2, sizeof(UiVertex), offsetof(UiVertex, pos));
+    attribute(1, 2, sizeof(UiVertex), offsetof(UiVertex, local));
+    attribute(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
+    attribute(3, 4, sizeof(UiVertex), offsetof(UiVertex, shape));
+    attribute(4, 2, sizeof(UiVertex), offsetof(UiVertex, fill));
+    glBindVertexArray(0);
+
+    if (const GLenum err = glGetError(); err != GL_NO_ERROR)
+        return fail("render: GL error {:#x} while setting up the renderer", err);
+    return {};
+}
+
+Result<Renderer> Renderer::create(const RendererDesc& desc)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->desc = desc;
+    if (auto ok = impl->init(); !ok)
+        return tl::unexpected(ok.error());
+    return Renderer(std::move(impl));
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { }
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+MeshId Renderer::upload(const MeshData& data)
+{
+    if (data.indices.empty() || data.positions.empty())
+        return {};
+    std::vector<MeshVertex> vertices(data.positions.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].position = data.positions[i];
+        vertices[i].normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
+        vertices[i].uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
+    }
+    const auto count = static_cast<std::uint32_t>(vertices.size());
+    if (std::any_of(data.indices.begin(), data.indices.end(), [count](std::uint32_t i) { return i >= count; })) {
+        m_impl->log->error("mesh with an index outside its {} vertices not uploaded; it draws nothing", count);
+        return {};
+    }
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+        GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+        data.indices.data(), GL_STATIC_DRAW);
+    attribute(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
+    attribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
+    attribute(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
+    glBindVertexArray(0);
+    m.index_count = static_cast<GLsizei>(data.indices.size());
+    m_impl->meshes.push_back(m);
+    return MeshId { static_cast<std::uint32_t>(m_impl->meshes.size()) };
+}
+
+int Renderer::add_font(const Font& font)
+{
+    FontSlot slot { font, 0 };
+    const glm::ivec2 size = font.atlas_size();
+    glGenTextures(1, &slot.texture);
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, font.atlas().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_impl->fonts.push_back(std::move(slot));
+    return static_cast<int>(m_impl->fonts.size()) - 1;
+}
+
+const Font* Renderer::font(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_impl->fonts.size())
+        return nullptr;
+    return &m_impl->fonts[static_cast<std::size_t>(index)].font;
+}
+
+Renderer::Stats Renderer::last_stats() const { return m_impl->stats; }
+
+void Renderer::render(const Frame& f, glm::ivec2 drawable)
+{
+    Impl& r = *m_impl;
+    r.stats = {};
+    drawable = glm::max(drawable, glm::ivec2(1));
+    r.last_drawable = drawable;
+
+    // Opaque items grouped by mesh and material so state changes stay few;
+    // blended ones are sorted per camera.
+    r.opaque.clear();
+    r.blended.clear();
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        if (!r.find_mesh(f.items[i].mesh) || f.items[i].material.color.a <= 0.0f)
+            continue;
+        (f.items[i].material.color.a < 1.0f ? r.blended : r.opaque).push_back(i);
+    }
+    std::sort(r.opaque.begin(), r.opaque.end(), [&](std::size_t a, std::size_t b) {
+        const DrawItem& x = f.items[a];
+        const DrawItem& y = f.items[b];
+        if (x.mesh.value != y.mesh.value)
+            return x.mesh.value < y.mesh.value;
+        if (x.material.pattern != y.material.pattern)
+            return x.material.pattern < y.material.pattern;
+        return a < b;
+    });
+
+    const std::vector<std::size_t> order = camera_order(f.cameras);
+    const CameraView* first = order.empty() ? nullptr : &f.cameras[order.front()];
+    const glm::mat4 light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
+    const bool shadows = f.lighting.shadows && !order.empty();
+    if (shadows)
+        r.shadow_pass(f, light_vp);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawable.x, drawable.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    r.billboard_vertices.clear();
+    for (const Billboard& b : f.billboards) {
+        if (b.size <= 0.0f || b.color.a <= 0.0f)
+            continue;
+        const float add = b.additive ? 1.0f : 0.0f;
+        const std::array<glm::vec2, 6> corners { glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, -0.5f),
+            glm::vec2(0.5f, 0.5f), glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(-0.5f, 0.5f) };
+        for (const auto& c : corners)
+            r.billboard_vertices.push_back({ b.position, c, b.size, b.color, add });
+    }
+    if (!r.billboard_vertices.empty())
+        stream(r.billboard_vbo, r.billboard_vertices);
+
+    for (std::size_t i : order) {
+        const CameraView& c = f.cameras[i];
+        const glm::ivec4 vp = viewport_pixels(c.viewport, drawable);
+        if (vp.z <= 0 || vp.w <= 0)
+            continue;
+        r.camera_pass(f, c, vp, light_vp, shadows);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawable.x, drawable.y);
+    r.ui_pass(f, drawable);
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, desc.shadow_map_px, desc.shadow_map_px);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Both faces cast, so open planes and thin boards throw shadows too.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadow_program);
+    for (std::size_t i : opaque) {
+        const DrawItem& item = f.items[i];
+        if (!item.cast_shadows || item.material.emissive)
+            continue;
+        const glm::mat4 mvp = light_vp * item.model;
+        glUniformMatrix4fv(shadow_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        draw_mesh(*find_mesh(item.mesh));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& which)
+{
+    const Material* last = nullptr;
+    bool flipped = false;
+    glFrontFace(GL_CCW);
+    for (std::size_t i : which) {
+        const DrawItem& item = f.items[i];
+        const glm::mat3 m3(item.model);
+        const glm::vec3 scale(glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2]));
+        const float det = glm::determinant(m3);
+        if (std::abs(det) < 1e-12f)
+            continue; // flattened to nothing
+        if ((det < 0.0f) != flipped) {
+            flipped = det < 0.0f;
+            glFrontFace(flipped ? GL_CW : GL_CCW);
+        }
+        const glm::mat3 normal_matrix = glm::transpose(glm::inverse(m3));
+        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        glUniform3fv(mesh.obj_scale, 1, glm::value_ptr(scale));
+        const Material& mat = item.material;
+        if (!last || !same_material(*last, mat)) {
+            glUniform4fv(mesh.color, 1, glm::value_ptr(mat.color));
+            glUniform4fv(mesh.pattern_color, 1, glm::value_ptr(mat.pattern_color));
+            glUniform1i(mesh.pattern, pattern_code(mat.pattern));
+            glUniform1f(mesh.pattern_scale, mat.pattern_scale);
+            glUniform1i(mesh.emissive, mat.emissive ? 1 : 0);
+            last = &mat;
+        }
+        draw_mesh(*find_mesh(item.mesh));
+    }
+    glFrontFace(GL_CCW);
+}
+
+void Renderer::Impl::camera_pass(
+    const Frame& f, const CameraView& c, glm::ivec4 vp, const glm::mat4& light_vp, bool shadows)
+{
+    glViewport(vp.x, vp.y, vp.z, vp.w);
+    glScissor(vp.x, vp.y, vp.z, vp.w);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4 proj = projection(c, static_cast<float>(vp.z) / static_cast<float>(vp.w));
+    const glm::mat4 view_proj = proj * c.view;
+    const glm::vec3 eye(glm::inverse(c.view)[3]);
+    const Lighting& l = f.lighting;
+    const glm::vec3 to_sun
+        = glm::length(l.sun_direction) > 1e-6f ? -glm::normalize(l.sun_direction) : glm::vec3(0, 1, 0);
+
+    if (c.clear) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(sky.id);
+        const glm::mat4 inv = glm::inverse(proj * glm::mat4(glm::mat3(c.view)));
+        glUniformMatrix4fv(sky.inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(sky.sky_top, 1, glm::value_ptr(l.sky_top));
+        glUniform3fv(sky.sky_horizon, 1, glm::value_ptr(l.sky_horizon));
+        glUniform3fv(sky.to_sun, 1, glm::value_ptr(to_sun));
+        glUniform3fv(sky.sun_color, 1, glm::value_ptr(l.sun_color));
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.draw_calls;
+        ++stats.triangles;
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glUseProgram(mesh.id);
+    glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(mesh.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+    const float texel_world = 2.0f * std::max(l.shadow_radius, 0.1f) / static_cast<float>(desc.shadow_map_px);
+    glUniform1f(mesh.shadow_normal_offset, 1.5f * texel_world);
+    glUniform3fv(mesh.to_sun, 1, glm::value_ptr(to_sun));
+    glUniform3fv(mesh.sun_color, 1, glm::value_ptr(l.sun_color));
+    glUniform3fv(mesh.ambient, 1, glm::value_ptr(l.ambient));
+    glUniform3fv(mesh.fog_color, 1, glm::value_ptr(l.fog_color));
+    glUniform2f(mesh.fog, l.fog_start, l.fog_end);
+    glUniform3fv(mesh.camera_pos, 1, glm::value_ptr(eye));
+    glUniform1i(mesh.shadows, shadows ? 1 : 0);
+    glUniform1f(mesh.shadow_texel, 1.0f / static_cast<float>(desc.shadow_map_px));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glUniform1i(mesh.shadow_map, 0);
+    draw_items(f, opaque);
+
+    if (!blended.empty()) {
+        blended_sorted.clear();
+        for (std::size_t i : blended) {
+            const glm::vec3 centre(f.items[i].model[3]);
+            blended_sorted.emplace_back(glm::length(centre - eye), i);
+        }
+        std::sort(blended_sorted.begin(), blended_sorted.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::size_t> back_to_front;
+        back_to_front.reserve(blended_sorted.size());
+        for (const auto& [d, i] : blended_sorted)
+            back_to_front.push_back(i);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        draw_items(f, back_to_front);
+        glDepthMask(GL_TRUE);
+    }
+
+    if (!billboard_vertices.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(billboard_program);
+        glUniformMatrix4fv(billboard_view, 1, GL_FALSE, glm::value_ptr(c.view));
+        glUniformMatrix4fv(billboard_proj, 1, GL_FALSE, glm::value_ptr(proj));
+        glBindVertexArray(billboard_vao);
+        const auto count = static_cast<GLsizei>(billboard_vertices.size());
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        ++stats.draw_calls;
+        stats.triangles += count / 3;
+        glDepthMask(GL_TRUE);
+    }
+}
+
+void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
+{
+    if (f.ui.empty())
+        return;
+    struct Batch {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::optional<glm::ivec4> scissor;
+        GLuint texture = 0;
+    };
+    std::vector<Batch> batches;
+    ui_vertices.clear();
+
+    const auto batch_for = [&](const std::optional<glm::vec4>& clip, GLuint texture) -> Batch& {
+        std::optional<glm::ivec4> sc;
+        if (clip)
+            sc = scissor_from_ui_clip(*clip, drawable);
+        if (!batches.empty()) {
+            Batch& b = batches.back();
+            if (b.scissor == sc && (texture == 0 || b.texture == 0 || b.texture == texture)) {
+                if (texture != 0)
+                    b.texture = texture;
+                return b;
+            }
+        }
+        batches.push_back(Batch { ui_vertices.size(), 0, sc, texture });
+        return batches.back();
+    };
+    const auto quad = [&](Batch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape,
+                          glm::vec2 fill) {
+        const glm::vec2 p0(rect.x, rect.y);
+        const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
+        const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+            glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
+        for (const auto& k : corner) {
+            const glm::vec2 pos = glm::mix(p0, p1, k);
+            const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
+            ui_vertices.push_back({ pos, l, color, shape, fill });
+        }
+        b.count += 6;
+    };
+
+    for (const UiCommand& cmd : f.ui) {
+        if (const auto* rect = std::get_if<UiRect>(&cmd.what)) {
+            const glm::vec4 rc = rect->rect;
+            const float amount = std::clamp(rect->fill_amount, 0.0f, 1.0f);
+            if (rc.z <= 0.0f || rc.w <= 0.0f || rect->color.a <= 0.0f
+                || (rect->fill != FillMode::None && amount <= 0.0f))
+                continue;
+            const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
+            Batch& b = batch_for(cmd.clip, 0);
+            quad(b, rc, glm::vec4(-half, half), rect->color,
+                glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
+                glm::vec2(static_cast<float>(rect->fill), amount));
+        } else if (const auto* text = std::get_if<UiText>(&cmd.what)) {
+            if (text->text.empty() || text->color.a <= 0.0f)
+                continue;
+            if (text->font < 0 || static_cast<std::size_t>(text->font) >= fonts.size()) {
+                if (!warned_missing_font) {
+                    log->warn("text \"{}\" asks for font {} of {} loaded; text is not drawn", text->text, text->font,
+                        fonts.size());
+                    warned_missing_font = true;
+                }
+                continue;
+            }
+            const FontSlot& slot = fonts[static_cast<std::size_t>(text->font)];
+            Batch& b = batch_for(cmd.clip, slot.texture);
+            for (const GlyphQuad& g : slot.font.layout(*text))
+                quad(b, g.rect, g.uv, text->color, glm::vec4(0, 0, 0, 1), glm::vec2(0));
+        }
+    }
+    if (ui_vertices.empty())
+        return;
+
+    stream(ui_vbo, ui_vertices);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui_program);
+    glUniform2f(ui_screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+    glUniform1i(ui_atlas, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(ui_vao);
+    for (const Batch& b : batches) {
+        if (b.count == 0)
+            continue;
+        if (b.scissor) {
+            if (b.scissor->z <= 0 || b.scissor->w <= 0)
+                continue;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(b.scissor->x, b.scissor->y, b.scissor->z, b.scissor->w);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : blank_texture);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++stats.draw_calls;
+        stats.triangles += static_cast<int>(b.count / 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+Image Renderer::read_pixels() const
+{
+    const glm::ivec2 size = m_impl->last_drawable;
+    Image img { size.x, size.y, {} };
+    if (size.x <= 0 || size.y <= 0)
+        return img;
+    const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(size.y));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    img.rgba.resize(bottom_up.size());
+    for (int y = 0; y < size.y; ++y)
+        std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),
+            row, img.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    return img;
+}
+
+} // namespace engine::render

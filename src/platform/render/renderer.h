@@ -1,0 +1,63 @@
+// src/platform/render/renderer.h
+#pragma once
+
+#include <memory>
+
+#include <glm/vec2.hpp>
+
+#include "platform/core/result.h"
+#include "platform/render/font.h"
+#include "platform/render/frame.h"
+#include "platform/render/image.h"
+#include "platform/render/mesh.h"
+
+namespace engine::render {
+
+struct RendererDesc {
+    int shadow_map_px = 2048; // side of the sun's square shadow map
+};
+
+// Draws a Frame with OpenGL 3.3 core / WebGL 2 into the current context's
+// default framebuffer: cameras by depth with sky, sun, shadow and fog, then
+// particles, then the UI. Owns every GL object it makes and frees them when
+// destroyed, so it must die before its context.
+class Renderer {
+public:
+    // Needs a current context (Window::create makes one). Fails if a shader
+    // does not compile or the shadow map cannot be made.
+    static Result<Renderer> create(const RendererDesc& desc = {});
+
+    Renderer(Renderer&&) noexcept;
+    Renderer& operator=(Renderer&&) noexcept;
+    ~Renderer();
+
+    // Copies the mesh to the GPU; the id stays valid for the renderer's life.
+    // An empty mesh gives id 0, which draws nothing.
+    MeshId upload(const MeshData& mesh);
+
+    // Makes the font's atlas texture; returns the index UiText::font uses.
+    int add_font(const Font& font);
+    // The font of that index, or nullptr.
+    const Font* font(int index) const;
+
+    // Draws the whole frame into a drawable of that many pixels. Does not
+    // swap: call Window::swap after (and read_pixels before, if wanted).
+    void render(const Frame& frame, glm::ivec2 drawable_size);
+
+    // The last rendered frame, RGBA8, rows top to bottom. Call before swap.
+    Image read_pixels() const;
+
+    struct Stats {
+        int draw_calls = 0;
+        int triangles = 0;
+    };
+    // Counts for the last render().
+    Stats last_stats() const;
+
+private:
+    struct Impl;
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace engine::render

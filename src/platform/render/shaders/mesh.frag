@@ -1,0 +1,135 @@
+// Sun (Lambert, with a PCF shadow), hemispheric ambient, linear fog and the
+// procedural patterns of Material.
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_obj;
+in vec3 v_obj_normal;
+in vec4 v_light_pos;
+in vec2 v_uv;
+
+uniform vec4 u_color;
+uniform vec4 u_pattern_color;
+uniform int u_pattern; // 0 none, 1 road markings, 2 checker, 3 stripes, 4 noise
+uniform float u_pattern_scale;
+uniform int u_emissive;
+uniform vec3 u_obj_scale;
+
+uniform vec3 u_to_sun;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog; // start, end in metres; end <= start: no fog
+uniform vec3 u_camera_pos;
+uniform int u_shadows;
+uniform float u_shadow_texel;
+uniform highp sampler2DShadow u_shadow_map;
+
+out vec4 o_color;
+
+float hash(vec2 p)
+{
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+
+float value_noise(vec2 p)
+{
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = hash(i);
+    float b = hash(i + vec2(1.0, 0.0));
+    float c = hash(i + vec2(0.0, 1.0));
+    float d = hash(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+// 1 inside a band of half-width w around 0 of distance d, antialiased.
+float band(float d, float w)
+{
+    float fw = max(fwidth(d), 1e-4);
+    return 1.0 - smoothstep(w - fw, w + fw, d);
+}
+
+// Two coordinates across the face, picked by the object-space normal.
+vec2 face_coord()
+{
+    vec3 n = abs(v_obj_normal);
+    if (n.y >= n.x && n.y >= n.z)
+        return v_obj.xz;
+    if (n.x >= n.z)
+        return v_obj.zy;
+    return v_obj.xy;
+}
+
+vec3 surface_color()
+{
+    vec3 base = u_color.rgb;
+    float scale = max(u_pattern_scale, 1e-3);
+    if (u_pattern == 1) {
+        // Road along Z: dashes 3 m of every 6 m (times scale) on the centre,
+        // solid edge lines 0.3 m inside each side.
+        float half_width = 0.5 * u_obj_scale.x;
+        float period = 6.0 * scale;
+        float along = fract(v_obj.z / period);
+        float dash = band(abs(along - 0.25) * period, 0.25 * period);
+        float centre = band(abs(v_obj.x), 0.08) * dash;
+        float edge = band(abs(abs(v_obj.x) - (half_width - 0.375)), 0.075);
+        base *= 0.9 + 0.1 * value_noise(v_obj.xz * 4.0);
+        return mix(base, u_pattern_color.rgb, max(centre, edge));
+    }
+    if (u_pattern == 2) {
+        vec2 c = floor(face_coord() / scale);
+        return mix(base, u_pattern_color.rgb, mod(c.x + c.y, 2.0));
+    }
+    if (u_pattern == 3) {
+        return mix(base, u_pattern_color.rgb, step(0.5, fract(face_coord().x / (2.0 * scale))));
+    }
+    if (u_pattern == 4) {
+        vec2 p = face_coord() / scale;
+        float n = 0.6 * value_noise(p) + 0.3 * value_noise(p * 2.7) + 0.1 * value_noise(p * 7.3);
+        vec3 tinted = mix(base, base * vec3(1.15, 1.1, 0.7), value_noise(p * 0.31));
+        return tinted * (0.78 + 0.4 * n);
+    }
+    return base;
+}
+
+float sun_visibility()
+{
+    if (u_shadows == 0)
+        return 1.0;
+    vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
+    if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0)
+        return 1.0;
+    float ref = p.z - 0.0005;
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_texel, ref));
+    return sum / 9.0;
+}
+
+void main()
+{
+    vec3 base = surface_color();
+    vec3 lit;
+    if (u_emissive != 0) {
+        lit = base;
+    } else {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing)
+            n = -n;
+        float direct = max(dot(n, u_to_sun), 0.0);
+        if (direct > 0.0)
+            direct *= sun_visibility();
+        vec3 ambient = u_ambient * (0.75 + 0.25 * n.y);
+        lit = base * (ambient + u_sun_color * direct);
+    }
+    if (u_fog.y > u_fog.x) {
+        float d = length(v_world - u_camera_pos);
+        float f = clamp((u_fog.y - d) / (u_fog.y - u_fog.x), 0.0, 1.0);
+        lit = mix(u_fog_color, lit, f);
+    }
+    o_color = vec4(lit * u_color.a, u_color.a);
+}

@@ -1,0 +1,2 @@
+// Depth only: the shadow map has no colour attachment.
+void main() { }

@@ -1,0 +1,23 @@
+// Gradient from the horizon to the zenith by view direction, with a sun disc.
+in vec2 v_ndc;
+
+uniform mat4 u_inv_view_proj; // of the camera's rotation only
+uniform vec3 u_sky_top;
+uniform vec3 u_sky_horizon;
+uniform vec3 u_to_sun;
+uniform vec3 u_sun_color;
+
+out vec4 o_color;
+
+void main()
+{
+    vec4 p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 c = mix(u_sky_horizon, u_sky_top, pow(up, 0.6));
+    if (dir.y < 0.0)
+        c = u_sky_horizon * (1.0 - 0.25 * clamp(-dir.y * 4.0, 0.0, 1.0));
+    float s = dot(dir, u_to_sun);
+    c += u_sun_color * (smoothstep(0.9990, 0.9996, s) + 0.25 * pow(max(s, 0.0), 64.0));
+    o_color = vec4(c, 1.0);
+}

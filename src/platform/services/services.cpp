@@ -1,0 +1,42 @@
+#include "platform/services/services.h"
+
+#include <random>
+
+#include "platform/core/log.h"
+
+namespace engine::services {
+
+Services::Services(const ServiceOptions& options)
+{
+    if (options.adverts)
+        m_adverts = std::make_unique<Adverts>(AdSettings {
+            options.interstitial_pacing_s, options.advert_min_show_s, options.rewarded_countdown_s });
+    if (options.analytics) {
+        const std::uint64_t seed = options.session_seed
+            ? *options.session_seed
+            : (std::uint64_t { std::random_device {}() } << 32) ^ std::random_device {}();
+        m_analytics = std::make_unique<Analytics>(options.analytics_db, make_session_id(seed));
+    }
+    if (options.remote_config)
+        m_remote_config = std::make_unique<RemoteConfig>();
+    if (options.operating_system)
+        m_os = std::make_unique<OperatingSystem>(options.spawn_links);
+    const char* analytics = !m_analytics ? "off" : options.analytics_db.empty() ? "on (memory only)" : "on";
+    const char* os = !m_os ? "off" : options.spawn_links ? "on" : "on (links recorded only)";
+    log::get("services")
+        ->info("adverts {}, analytics {}, remote config {}, operating system {}", m_adverts ? "on" : "off",
+            analytics, m_remote_config ? "on" : "off", os);
+}
+
+void Services::update(double real_dt)
+{
+    // The event clock first: a reward delivered below may log an event.
+    if (m_analytics)
+        m_analytics->update(real_dt);
+    if (m_adverts)
+        m_adverts->update(real_dt);
+    if (m_os)
+        m_os->update();
+}
+
+} // namespace engine::services

@@ -21,7 +21,7 @@ ClipLibrary ClipLibrary::synthesize()
     make("selected", recipes::selected());
     make("voice_female", recipes::voice_female());
     make("voice_male", recipes::voice_male());
-    make("engine", recipes::engine());
+    make("engine", recipes::engine_hum());
     make("opponent_search", recipes::opponent_search());
     for (int i = 0; i < 4; ++i)
         make("music_" + std::to_string(i + 1), recipes::music(i));

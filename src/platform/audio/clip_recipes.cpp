@@ -29,13 +29,6 @@ void add_into_loop(std::vector<float>& loop, std::size_t start, std::size_t coun
     }
 }
 
-// Sparse random impulses whose density follows `density(t)` (per sample).
-template <class Fn>
-float crackle(Noise& noise, float t, Fn&& density)
-{
-    return noise.unit() < density(t) ? noise.next() : 0.0f;
-}
-
 } // namespace
 
 std::vector<float> click()
@@ -68,20 +61,20 @@ std::vector<float> crash()
     std::vector<float> metal(n), crunch(n), thud(n), blast(n);
     Biquad crunch_lp = Biquad::lowpass(3200.0f, 0.8f);
     Biquad blast_lp = Biquad::lowpass(5000.0f, 0.7f);
+    Decay burst_env(0.03f), grit_env(0.25f), crunch_env(0.18f), sweep(0.03f), thud_env(0.08f);
     float gate = 1.0f, thud_phase = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = seconds_at(i);
-        const float burst = noise.next() * std::exp(-t / 0.03f);
-        const float grit = crackle(noise, t, [](float s) { return 0.03f * std::exp(-s / 0.25f); });
+        const float burst = noise.next() * burst_env.next();
+        const float grit = noise.unit() < 0.03f * grit_env.next() ? noise.next() : 0.0f;
         float ring = 0.0f;
         for (std::size_t m = 0; m < modes.size(); ++m)
             ring += modes[m].process(burst + grit) * (1.0f - 0.08f * static_cast<float>(m));
         metal[i] = ring;
         if (i % 180 == 0)
             gate = 0.25f + 0.75f * noise.unit(); // crunch texture: ~4 ms grains
-        crunch[i] = crunch_lp.process(noise.next() * gate) * std::exp(-t / 0.18f);
-        thud_phase += (50.0f + 40.0f * std::exp(-t / 0.03f)) / rate;
-        thud[i] = sine(thud_phase) * std::exp(-t / 0.08f);
+        crunch[i] = crunch_lp.process(noise.next() * gate) * crunch_env.next();
+        thud_phase += (50.0f + 40.0f * sweep.next()) / rate;
+        thud[i] = sine(thud_phase) * thud_env.next();
         blast[i] = blast_lp.process(burst);
     }
     normalize(metal, 1.0f);
@@ -103,22 +96,24 @@ std::vector<float> explosion()
     std::vector<float> thump(n), rumble(n), debris(n), blast(n);
     OnePole rumble_a, rumble_b, blast_lp(4000.0f);
     Biquad debris_bp = Biquad::bandpass(1200.0f, 1.0f);
+    Decay cutoff_env(0.25f), sweep(0.15f), onset(0.004f), thump_env(0.45f), swell(0.01f), rumble_env(0.9f),
+        debris_env(0.3f), blast_env(0.05f);
     float phase = 0.0f;
+    const std::size_t debris_end = samples_for(0.8);
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = seconds_at(i);
+        const float cutoff = 140.0f + 2500.0f * cutoff_env.next();
         if (i % 16 == 0) {
-            const float cutoff = 140.0f + 2500.0f * std::exp(-t / 0.25f);
             rumble_a.set_cutoff(cutoff);
             rumble_b.set_cutoff(cutoff);
         }
-        phase += (28.0f + 70.0f * std::exp(-t / 0.15f)) / rate;
-        const float attack = 1.0f - std::exp(-t / 0.004f);
-        thump[i] = sine(phase) * attack * std::exp(-t / 0.45f);
-        const float flutter = 0.8f + 0.2f * sine(3.1f * t);
-        rumble[i] = rumble_b.lowpass(rumble_a.lowpass(noise.next())) * (1.0f - std::exp(-t / 0.01f))
-            * std::exp(-t / 0.9f) * flutter;
-        debris[i] = debris_bp.process(crackle(noise, t, [](float s) { return s < 0.8f ? 0.04f * std::exp(-s / 0.3f) : 0.0f; }));
-        blast[i] = blast_lp.lowpass(noise.next()) * attack * std::exp(-t / 0.05f);
+        phase += (28.0f + 70.0f * sweep.next()) / rate;
+        const float attack = 1.0f - onset.next();
+        thump[i] = sine(phase) * attack * thump_env.next();
+        const float flutter = 0.8f + 0.2f * sine(3.1f * seconds_at(i));
+        rumble[i] = rumble_b.lowpass(rumble_a.lowpass(noise.next())) * (1.0f - swell.next()) * rumble_env.next() * flutter;
+        const float density = i < debris_end ? 0.04f * debris_env.next() : 0.0f;
+        debris[i] = debris_bp.process(noise.unit() < density ? noise.next() : 0.0f);
+        blast[i] = blast_lp.lowpass(noise.next()) * attack * blast_env.next();
     }
     normalize(thump, 1.0f);
     normalize(rumble, 1.0f);
@@ -136,18 +131,18 @@ std::vector<float> selected()
 {
     std::vector<float> out(samples_for(0.9));
     constexpr std::array<float, 3> notes { 1046.5f, 1568.0f, 2093.0f }; // C6 G6 C7
-    constexpr std::array<float, 4> ratio { 1.0f, 2.0f, 3.0f, 4.16f };
-    constexpr std::array<float, 4> amp { 1.0f, 0.35f, 0.12f, 0.08f };
-    constexpr std::array<float, 4> tau { 0.35f, 0.2f, 0.12f, 0.08f };
     for (std::size_t k = 0; k < notes.size(); ++k) {
         const std::size_t start = samples_for(0.07 * static_cast<double>(k));
         const float level = 1.0f - 0.15f * static_cast<float>(k);
+        // Partials 1, 2, 3 from one oscillator, plus an inharmonic shimmer.
+        Phasor osc(notes[k]), shimmer(notes[k] * 4.16f);
+        Decay d1(0.35f), d2(0.2f), d3(0.12f), d4(0.08f);
         for (std::size_t i = start; i < out.size(); ++i) {
-            const float t = seconds_at(i - start);
-            const float attack = std::fmin(1.0f, t / 0.003f);
-            float s = 0.0f;
-            for (std::size_t p = 0; p < ratio.size(); ++p)
-                s += amp[p] * sine(notes[k] * ratio[p] * t) * std::exp(-t / tau[p]);
+            const float attack = std::min(1.0f, seconds_at(i - start) / 0.003f);
+            const float s = osc.sin1() * d1.next() + 0.35f * osc.sin2() * d2.next() + 0.12f * osc.sin3() * d3.next()
+                + 0.08f * shimmer.sin1() * d4.next();
+            osc.step();
+            shimmer.step();
             out[i] += level * attack * s;
         }
     }
@@ -213,8 +208,8 @@ std::vector<float> speak(const Segment* segs, std::size_t count, float f0, float
             // Glide from the previous segment's values over the first part.
             const Segment& to = segs[seg];
             const Segment& from = segs[seg > 0 ? seg - 1 : 0];
-            const float glide = std::fmin(0.04f, 0.5f * to.seconds);
-            const float u = std::fmin(1.0f, seconds_at(i - seg_start) / glide);
+            const float glide = std::min(0.04f, 0.5f * to.seconds);
+            const float u = std::min(1.0f, seconds_at(i - seg_start) / glide);
             auto mixf = [u](float a, float b) { return a + (b - a) * u; };
             now = Segment { to.seconds, mixf(from.f1, to.f1), mixf(from.f2, to.f2), mixf(from.f3, to.f3),
                 mixf(from.voiced, to.voiced), mixf(from.noise, to.noise), mixf(from.noise_hz, to.noise_hz),
@@ -278,7 +273,7 @@ std::vector<float> voice_male()
     return speak(phrase, std::size(phrase), 112.0f, 1.0f, 43);
 }
 
-std::vector<float> engine()
+std::vector<float> engine_hum()
 {
     // Two seconds of a 50 Hz hum; every component turns a whole number of
     // times per loop, so the loop is exactly periodic.
@@ -368,7 +363,7 @@ std::vector<float> opponent_search()
         add_into_loop(out, start, samples_for(0.8), [hz](std::size_t j) {
             const float t = seconds_at(j);
             const float f = hz * (1.0f - 0.02f * t);
-            return std::fmin(1.0f, t / 0.002f) * (0.35f * sine(f * t) + 0.08f * sine(2.0f * f * t))
+            return std::min(1.0f, t / 0.002f) * (0.35f * sine(f * t) + 0.08f * sine(2.0f * f * t))
                 * std::exp(-t / 0.3f);
         });
     }
@@ -439,20 +434,21 @@ struct NoteShape {
     float attack, decay_tau, sustain, release;
 };
 
+// `tone()` gives the next raw sample of the note's oscillator.
 template <class Tone>
 void add_note(std::vector<float>& loop, std::size_t start, std::size_t gate, const NoteShape& shape, float level, Tone&& tone)
 {
     const std::size_t release = samples_for(shape.release);
-    const float attack_step = 1.0f / std::fmax(1.0f, shape.attack * rate);
+    const float attack_step = 1.0f / std::max(1.0f, shape.attack * rate);
     const float decay = std::exp(-1.0f / (shape.decay_tau * rate));
     const float release_step = 1.0f / static_cast<float>(std::max<std::size_t>(release, 1));
     float a = 0.0f, d = 1.0f, r = 1.0f;
     add_into_loop(loop, start, gate + release, [&](std::size_t k) {
-        a = std::fmin(1.0f, a + attack_step);
+        a = std::min(1.0f, a + attack_step);
         d = shape.sustain + (d - shape.sustain) * decay;
         if (k >= gate)
-            r = std::fmax(0.0f, r - release_step);
-        return level * a * d * r * tone(seconds_at(k));
+            r = std::max(0.0f, r - release_step);
+        return level * a * d * r * tone();
     });
 }
 
@@ -508,28 +504,38 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         while (s + len < 64 && song.melody[s + len] == '-')
             ++len;
         const float hz = midi_hz(song.root_midi + 12 + step_semitones(song.scale, c - 'd'));
-        const Lead kind = song.lead;
-        add_note(lead, s * step, len * step - step / 8, lead_shape, 0.3f, [hz, kind](float t) {
+        Phasor osc(hz);
+        Decay bright2(0.1f), bright3(0.05f);
+        std::size_t k = 0;
+        auto tone = [&, kind = song.lead]() {
+            float v = 0.0f;
             switch (kind) {
             case Lead::Bell:
-                return sine(hz * t) + 0.25f * sine(2.0f * hz * t) + 0.1f * sine(3.0f * hz * t);
+                v = osc.sin1() + 0.25f * osc.sin2() + 0.1f * osc.sin3();
+                break;
             case Lead::Pluck:
-                return sine(hz * t) + 0.4f * sine(2.0f * hz * t) * std::exp(-t / 0.1f)
-                    + 0.2f * sine(3.0f * hz * t) * std::exp(-t / 0.05f);
+                v = osc.sin1() + 0.4f * osc.sin2() * bright2.next() + 0.2f * osc.sin3() * bright3.next();
+                break;
             case Lead::Soft:
+                // A gentle vibrato after the onset.
+                if (k % 64 == 0 && k > samples_for(0.15))
+                    osc.set_hz(hz * (1.0f + 0.004f * sine(5.0f * seconds_at(k))));
+                v = osc.sin1() + 0.15f * osc.sin2();
                 break;
             }
-            const float vib = t > 0.15f ? 0.004f * sine(5.0f * t) : 0.0f;
-            return sine(hz * t * (1.0f + vib)) + 0.15f * sine(2.0f * hz * t);
-        });
+            ++k;
+            osc.step();
+            return v;
+        };
+        add_note(lead, s * step, len * step - step / 8, lead_shape, 0.3f, tone);
     }
     // Dotted-quarter echo on the melody, wrapped around the loop.
     {
         const std::size_t delay = 3 * step;
         std::vector<float> wet = lead;
         for (int pass = 0; pass < 2; ++pass)
-            for (std::size_t i = 0; i < n; ++i)
-                wet[i] = lead[i] + 0.3f * wet[(i + n - delay) % n];
+            for (std::size_t i = 0, j = n - delay; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
+                wet[i] = lead[i] + 0.3f * wet[j];
         lead.swap(wet);
     }
 
@@ -541,16 +547,24 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         if (song.pad == Pad::Sustain) {
             for (int semis : triad) {
                 const float hz = midi_hz(song.root_midi + semis);
-                add_note(band, bar * 8 * step, 8 * step, NoteShape { 0.08f, 1.0f, 0.8f, 0.2f }, 0.09f,
-                    [hz](float t) { return triangle(hz * t) * 0.7f + 0.3f * sine(hz * t); });
+                Phasor osc(hz);
+                add_note(band, bar * 8 * step, 8 * step, NoteShape { 0.08f, 1.0f, 0.8f, 0.2f }, 0.09f, [&osc] {
+                    const float v = osc.sin1() - osc.sin3() / 9.0f; // a rounded triangle
+                    osc.step();
+                    return v;
+                });
             }
         } else {
             for (std::size_t e = 0; e < 8; ++e) {
                 constexpr std::array<std::size_t, 8> order { 0, 1, 2, 1, 0, 1, 2, 1 };
                 const int semis = triad[order[e]] + (e >= 4 ? 12 : 0);
                 const float hz = midi_hz(song.root_midi + semis);
-                add_note(band, (bar * 8 + e) * step, step, NoteShape { 0.004f, 0.15f, 0.0f, 0.05f }, 0.12f,
-                    [hz](float t) { return sine(hz * t) + 0.2f * sine(2.0f * hz * t); });
+                Phasor osc(hz);
+                add_note(band, (bar * 8 + e) * step, step, NoteShape { 0.004f, 0.15f, 0.0f, 0.05f }, 0.12f, [&osc] {
+                    const float v = osc.sin1() + 0.2f * osc.sin2();
+                    osc.step();
+                    return v;
+                });
             }
         }
     }
@@ -560,8 +574,13 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         const int root = song.root_midi - 24 + step_semitones(song.scale, song.chords[bar]);
         auto bass_note = [&](std::size_t eighth, std::size_t len, int semis) {
             const float hz = midi_hz(root + semis);
+            Phasor osc(hz);
             add_note(band, (bar * 8 + eighth) * step, len * step - step / 6, NoteShape { 0.005f, 0.2f, 0.6f, 0.04f },
-                0.35f, [hz](float t) { return sine(hz * t) + 0.3f * sine(2.0f * hz * t) + 0.1f * sine(3.0f * hz * t); });
+                0.35f, [&osc] {
+                    const float v = osc.sin1() + 0.3f * osc.sin2() + 0.1f * osc.sin3();
+                    osc.step();
+                    return v;
+                });
         };
         switch (song.bass) {
         case Bass::Quarters:

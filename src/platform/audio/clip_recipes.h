@@ -14,7 +14,7 @@ std::vector<float> explosion();
 std::vector<float> selected();
 std::vector<float> voice_female();
 std::vector<float> voice_male();
-std::vector<float> engine();
+std::vector<float> engine_hum();
 std::vector<float> opponent_search();
 // `index` 0..3; other values give the first tune.
 std::vector<float> music(int index);

@@ -6,6 +6,7 @@
 // from the standard library's distributions (their output differs between
 // library implementations).
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -43,6 +44,14 @@ private:
     std::uint32_t m_state;
 };
 
+// Fractional part, also for negative values; cheaper than std::floor where
+// that is a library call (x86-64 without SSE4.1). |x| must fit in an int.
+inline float fraction(float x)
+{
+    const float whole = static_cast<float>(static_cast<int>(x));
+    return x >= whole ? x - whole : x - whole + 1.0f;
+}
+
 // Sine of a phase given in cycles (any value; only the fraction counts), by
 // table lookup with linear interpolation: far cheaper than std::sin and
 // accurate to about 1e-6 at this table size.
@@ -58,8 +67,8 @@ public:
 
     float operator()(float cycles) const
     {
-        const float f = (cycles - std::floor(cycles)) * static_cast<float>(size);
-        const auto i = static_cast<int>(f);
+        const float f = fraction(cycles) * static_cast<float>(size);
+        const int i = std::min(static_cast<int>(f), size - 1);
         const float t = f - static_cast<float>(i);
         return m_values[static_cast<std::size_t>(i)] * (1.0f - t) + m_values[static_cast<std::size_t>(i) + 1] * t;
     }
@@ -80,9 +89,64 @@ inline float sine(float cycles) { return SineTable::get()(cycles); }
 // 1/n^2), no table needed.
 inline float triangle(float cycles)
 {
-    const float p = cycles - std::floor(cycles);
+    const float p = fraction(cycles);
     return 4.0f * std::fabs(p - 0.5f) - 1.0f;
 }
+
+// A sine oscillator by rotation: a few multiplies a sample, no table. The
+// second and third harmonics come from the same state for free
+// (sin 2x = 2 sin x cos x, sin 3x = sin x (3 - 4 sin^2 x)).
+class Phasor {
+public:
+    explicit Phasor(float hz) { set_hz(hz); }
+    void set_hz(float hz)
+    {
+        const float w = two_pi * hz / rate;
+        m_dc = std::cos(w);
+        m_ds = std::sin(w);
+    }
+    float sin1() const { return m_s; }
+    float sin2() const { return 2.0f * m_s * m_c; }
+    float sin3() const { return m_s * (3.0f - 4.0f * m_s * m_s); }
+    void step()
+    {
+        const float c = m_c * m_dc - m_s * m_ds;
+        const float s = m_s * m_dc + m_c * m_ds;
+        m_c = c;
+        m_s = s;
+        if (++m_count == 256) {
+            // Rounding slowly changes the radius; pull it back to 1.
+            m_count = 0;
+            const float g = 1.0f / std::sqrt(c * c + s * s);
+            m_c *= g;
+            m_s *= g;
+        }
+    }
+
+private:
+    float m_c = 1.0f, m_s = 0.0f;
+    float m_dc = 1.0f, m_ds = 0.0f;
+    int m_count = 0;
+};
+
+// Exponential decay with time constant `tau` seconds, one sample per next().
+class Decay {
+public:
+    explicit Decay(float tau)
+        : m_k(std::exp(-1.0f / (tau * rate)))
+    {
+    }
+    float next()
+    {
+        const float v = m_v;
+        m_v *= m_k;
+        return v;
+    }
+
+private:
+    float m_k;
+    float m_v = 1.0f;
+};
 
 // A phase that is exactly periodic over a loop of `loop_samples`: it makes
 // `cycles` whole turns per loop, counted in integers so no drift builds up
@@ -93,12 +157,13 @@ public:
         : m_step(cycles % loop_samples)
         , m_loop(loop_samples)
         , m_acc(offset % loop_samples)
+        , m_inverse(1.0 / static_cast<double>(loop_samples))
     {
     }
     // Current phase in cycles [0, 1), then steps one sample.
     float next()
     {
-        const float p = static_cast<float>(static_cast<double>(m_acc) / static_cast<double>(m_loop));
+        const auto p = static_cast<float>(static_cast<double>(m_acc) * m_inverse);
         m_acc += m_step;
         if (m_acc >= m_loop)
             m_acc -= m_loop;
@@ -109,6 +174,7 @@ private:
     std::uint64_t m_step;
     std::uint64_t m_loop;
     std::uint64_t m_acc;
+    double m_inverse;
 };
 
 // One-pole smoother / lowpass; highpass is the input minus the lowpass.
@@ -232,7 +298,7 @@ inline void normalize(std::vector<float>& buf, float peak)
 {
     float m = 0.0f;
     for (float s : buf)
-        m = std::fmax(m, std::fabs(s));
+        m = std::max(m, std::fabs(s));
     if (m <= 0.0f)
         return;
     const float g = peak / m;

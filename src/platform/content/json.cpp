@@ -1,6 +1,7 @@
 #include "platform/content/json.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -44,9 +45,45 @@ bool is_number_char(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// RapidJSON input stream over a string_view. It counts nothing: positions
-// are worked out afterwards from byte offsets (see Cursor), which keeps the
-// per-character path as short as the reader's own string stream.
+struct Position {
+    int line = 1;
+    int column = 1;
+};
+
+// UTF-8 characters in [from, to): every byte that is not a continuation.
+int characters(const char* from, const char* to)
+{
+    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+    int n = 0;
+    std::uint64_t word = 0;
+    while (to - from >= 8 && (std::memcpy(&word, from, 8), (word & high_bits) == 0)) {
+        from += 8;
+        n += 8;
+    }
+    for (; from != to; ++from)
+        n += is_continuation(*from) ? 0 : 1;
+    return n;
+}
+
+// Line and column of any byte offset, for error messages.
+Position position_of(std::string_view text, std::size_t offset)
+{
+    offset = std::min(offset, text.size());
+    Position p;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++p.line;
+            line_start = i + 1;
+        }
+    }
+    p.column = 1 + characters(text.data() + line_start, text.data() + offset);
+    return p;
+}
+
+// RapidJSON input stream over a string_view that counts lines as they are
+// read. Columns are counted on demand from the start of the line (or from
+// the previous position asked for on it, so one long line stays linear).
 class TextStream {
 public:
     using Ch = char;
@@ -55,11 +92,21 @@ public:
         : m_begin(text.data())
         , m_p(text.data())
         , m_end(text.data() + text.size())
+        , m_line_start(text.data())
+        , m_counted_to(text.data())
     {
     }
 
     Ch Peek() const { return m_p != m_end ? *m_p : '\0'; }
-    Ch Take() { return m_p != m_end ? *m_p++ : '\0'; }
+    Ch Take()
+    {
+        if (m_p == m_end)
+            return '\0';
+        const Ch c = *m_p++;
+        if (c == '\n')
+            new_line(m_p);
+        return c;
+    }
     std::size_t Tell() const { return static_cast<std::size_t>(m_p - m_begin); }
 
     // Output side, required by the concept; never used without in-situ parsing.
@@ -69,70 +116,67 @@ public:
     std::size_t PutEnd(Ch*) { return 0; }
 
     // Found by argument-dependent lookup in place of the reader's generic
-    // one-character-at-a-time version.
-    // Indentation comes in long runs of spaces: eight at a time.
+    // one-character-at-a-time version. Indentation comes in long runs of
+    // spaces: eight at a time.
     friend void SkipWhitespace(TextStream& s)
     {
+        static_assert(std::endian::native == std::endian::little);
         constexpr std::uint64_t spaces = 0x2020202020202020ull;
         const Ch* p = s.m_p;
         for (;;) {
-            std::uint64_t word = 0;
-            while (s.m_end - p >= 8 && (std::memcpy(&word, p, 8), word == spaces))
+            while (s.m_end - p >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t other = word ^ spaces; // zero bytes are spaces
+                if (other != 0) {
+                    p += std::countr_zero(other) / 8;
+                    break;
+                }
                 p += 8;
-            if (p == s.m_end || !(*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            }
+            if (p == s.m_end)
+                break;
+            const Ch c = *p;
+            if (c == '\n')
+                s.new_line(p + 1);
+            else if (c != ' ' && c != '\r' && c != '\t')
                 break;
             ++p;
         }
         s.m_p = p;
     }
 
+    // Position of a byte on the current line (tokens never span lines).
+    Position position_at(std::size_t offset)
+    {
+        const Ch* at = m_begin + offset;
+        if (at < m_line_start) // not expected; stay correct anyway
+            return position_of(std::string_view(m_begin, static_cast<std::size_t>(m_end - m_begin)), offset);
+        if (at < m_counted_to) { // before the last answer: count from the line start
+            m_counted_to = m_line_start;
+            m_counted_column = 1;
+        }
+        m_counted_column += characters(m_counted_to, at);
+        m_counted_to = at;
+        return { m_line, m_counted_column };
+    }
+
 private:
+    void new_line(const Ch* start)
+    {
+        ++m_line;
+        m_line_start = start;
+        m_counted_to = start;
+        m_counted_column = 1;
+    }
+
     const Ch* m_begin;
     const Ch* m_p;
     const Ch* m_end;
-};
-
-struct Position {
-    int line = 1;
-    int column = 1;
-};
-
-// Turns byte offsets into lines and columns (UTF-8 characters), moving
-// forward only, so a whole parse costs one pass over the text.
-class Cursor {
-public:
-    explicit Cursor(std::string_view text)
-        : m_text(text)
-    {
-    }
-
-    Position at(std::size_t offset)
-    {
-        offset = std::min(offset, m_text.size());
-        if (offset < m_offset) { // errors may point back a little: start over
-            m_offset = 0;
-            m_position = {};
-        }
-        const char* from = m_text.data() + m_offset;
-        const char* to = m_text.data() + offset;
-        const auto newlines = std::count(from, to, '\n');
-        if (newlines > 0) {
-            m_position.line += static_cast<int>(newlines);
-            m_position.column = 1;
-            const char* line_start = to;
-            while (line_start[-1] != '\n')
-                --line_start;
-            from = line_start;
-        }
-        m_position.column += static_cast<int>(std::count_if(from, to, [](char c) { return !is_continuation(c); }));
-        m_offset = offset;
-        return m_position;
-    }
-
-private:
-    std::string_view m_text;
-    std::size_t m_offset = 0;
-    Position m_position;
+    int m_line = 1;
+    const Ch* m_line_start;
+    const Ch* m_counted_to;
+    int m_counted_column = 1;
 };
 
 // Builds the Node tree from RapidJSON's SAX events. Finished values wait on
@@ -142,10 +186,9 @@ private:
 // over the token that just ended.
 class TreeBuilder {
 public:
-    TreeBuilder(std::string_view text, const TextStream& stream)
+    TreeBuilder(std::string_view text, TextStream& stream)
         : m_text(text)
         , m_stream(stream)
-        , m_cursor(text)
     {
         m_values.reserve(256);
         m_keys.reserve(256);
@@ -153,21 +196,21 @@ public:
     }
 
     bool Null() { return add(Node(), token_start(4)); }
-    bool Bool(bool b) { return add(Node(b), token_start(b ? 4 : 5)); }
-    bool Int(int i) { return add(Node(i), number_start()); }
-    bool Uint(unsigned u) { return add(Node(static_cast<std::int64_t>(u)), number_start()); }
-    bool Int64(std::int64_t i) { return add(Node(i), number_start()); }
+    bool Bool(bool b) { return add(b, token_start(b ? 4 : 5)); }
+    bool Int(int i) { return add(i, number_start()); }
+    bool Uint(unsigned u) { return add(static_cast<std::int64_t>(u), number_start()); }
+    bool Int64(std::int64_t i) { return add(i, number_start()); }
     bool Uint64(std::uint64_t u)
     {
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return add(Node(static_cast<double>(u)), number_start());
-        return add(Node(static_cast<std::int64_t>(u)), number_start());
+            return add(static_cast<double>(u), number_start());
+        return add(static_cast<std::int64_t>(u), number_start());
     }
-    bool Double(double d) { return add(Node(d), number_start()); }
+    bool Double(double d) { return add(d, number_start()); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; } // not enabled
     bool String(const char* s, rapidjson::SizeType length, bool)
     {
-        return add(Node(std::string(s, length)), string_start());
+        return add(std::string(s, length), string_start());
     }
 
     bool StartObject() { return open(); }
@@ -240,7 +283,7 @@ private:
     Position token_start(std::size_t bytes)
     {
         const std::size_t end = m_stream.Tell();
-        return m_cursor.at(end - std::min(bytes, end));
+        return m_stream.position_at(end - std::min(bytes, end));
     }
 
     Position number_start()
@@ -248,7 +291,7 @@ private:
         std::size_t start = m_stream.Tell();
         while (start > 0 && is_number_char(m_text[start - 1]))
             --start;
-        return m_cursor.at(start);
+        return m_stream.position_at(start);
     }
 
     // The opening quote of the string that ends at the current position: the
@@ -267,7 +310,7 @@ private:
             if (slashes % 2 == 0)
                 break;
         }
-        return m_cursor.at(q);
+        return m_stream.position_at(q);
     }
 
     bool open()
@@ -286,10 +329,10 @@ private:
         return add(std::move(container), p);
     }
 
-    bool add(Node value, Position p)
+    template <class T>
+    bool add(T&& value, Position p)
     {
-        NodeAccess::place(value, p.line, p.column);
-        m_values.push_back(std::move(value));
+        NodeAccess::place(m_values.emplace_back(std::forward<T>(value)), p.line, p.column);
         return true;
     }
 
@@ -301,8 +344,7 @@ private:
     }
 
     std::string_view m_text;
-    const TextStream& m_stream;
-    Cursor m_cursor;
+    TextStream& m_stream;
     std::vector<Node> m_values;
     std::vector<std::string> m_keys;
     std::vector<Open> m_open;
@@ -635,13 +677,13 @@ Result<Node> parse(std::string_view text, std::string_view source_name)
             const Position p = builder.error_position();
             return fail("{}:{}:{}: {}", source_name, p.line, p.column, builder.error());
         }
-        const Position p = Cursor(text).at(ok.Offset());
+        const Position p = position_of(text, ok.Offset());
         return fail("{}:{}:{}: {}", source_name, p.line, p.column, describe(ok.Code(), text, ok.Offset()));
     }
     // The reader takes a NUL byte for the end of input; anything from there
     // on is still text after the value.
     if (stream.Tell() < text.size()) {
-        const Position p = Cursor(text).at(stream.Tell());
+        const Position p = position_of(text, stream.Tell());
         return fail("{}:{}:{}: unexpected text after the value", source_name, p.line, p.column);
     }
     return builder.take_root();

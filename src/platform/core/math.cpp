@@ -11,7 +11,7 @@ float wrap360(float deg)
         d += 360.0f;
     if (d >= 359.9995f)
         d = 0.0f;
-    return d;
+    return d + 0.0f; // no negative zero
 }
 } // namespace
 

@@ -242,3 +242,13 @@ Node save_ref(const Tracked* t)
 
 } // namespace detail
 } // namespace engine
+
+#include "platform/core/statics.h"
+
+namespace engine {
+Statics& statics()
+{
+    static Statics s; // the game's statics live for the process
+    return s;
+}
+} // namespace engine

@@ -115,7 +115,7 @@ struct UiText {
 
 struct UiCommand {
     std::variant<UiRect, UiText> what;
-    std::optional<glm::vec4> clip; // x, y, w, h px; nothing outside it is drawn
+    std::optional<glm::vec4> clip = std::nullopt; // x, y, w, h px; nothing outside it is drawn
 };
 
 struct Frame {

@@ -103,12 +103,12 @@ TEST(Mixer, PitchResamplesByLinearInterpolation)
 TEST(Mixer, LoopKeepsPlayingAcrossItsEnd)
 {
     Mixer mixer;
-    const VoiceId id = mixer.play(ramp(100), 1.0f, 1.0f, true);
+    const VoiceId id = mixer.play(ramp(100), 0.5f, 1.0f, true);
     const auto out = render(mixer, 1000);
     EXPECT_TRUE(mixer.is_playing(id));
     // Ten times round: the ramp restarts at 0 every 100 frames.
     for (std::size_t i = 0; i < out.size(); ++i)
-        ASSERT_NEAR(out[i], static_cast<float>(i % 100) / 100.0f, 1e-5f) << i;
+        ASSERT_NEAR(out[i], 0.5f * static_cast<float>(i % 100) / 100.0f, 1e-6f) << i;
 }
 
 // Changes of gain glide over one block (no click), then hold.

@@ -1,0 +1,63 @@
+// src/app/app.h
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/automation/automation.h"
+#include "platform/content/scene_loader.h"
+#include "platform/core/world.h"
+#include "platform/store/progress_store.h"
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    bool automation = false;
+    double frame_time = 1.0 / 60.0; // fixed real frame time for headless runs
+    std::uint64_t seed = 1;
+    std::string scene;              // name or index; empty: index 0
+    std::optional<std::filesystem::path> data_dir;
+    std::filesystem::path content_dir;
+    std::string log_level = "info";
+    long long frames = -1;          // stop after this many frames (-1: no limit)
+    double seconds = -1;            // stop after this much game-loop real time
+    bool unthrottled = false;       // headless: don't wait for real time between frames
+};
+
+// The running game: the engine world, content, progress store and the
+// automation protocol, wired together. One per process.
+class App {
+public:
+    static engine::Result<std::unique_ptr<App>> create(const Options& options);
+    ~App();
+
+    // One frame of the platform loop.
+    void frame(double real_dt);
+    // Runs until quit (or the frame/second limit): headless loop or automation.
+    int run();
+
+    engine::World& world() { return m_world; }
+    engine::store::ProgressStore* store() { return m_store ? &*m_store : nullptr; }
+    bool quit_requested() const;
+
+private:
+    explicit App(const Options& options);
+    int run_automation();
+    int run_headless();
+    void add_store_ops();
+
+    Options m_options;
+    engine::World m_world;
+    std::optional<engine::content::ContentLibrary> m_content;
+    std::optional<engine::store::ProgressStore> m_store;
+    std::unique_ptr<engine::automation::Protocol> m_protocol;
+    bool m_quit = false;
+};
+
+// Registers every engine component and game class, once per process.
+void register_all_classes();
+
+} // namespace app

@@ -1,0 +1,89 @@
+// The drivingacademy executable: the game, its headless runner and the
+// content tools.
+#include <cstdio>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/app.h"
+#include "platform/core/log.h"
+#include "platform/store/data_dir.h"
+
+#ifndef DA_VERSION
+#define DA_VERSION "0.0.0"
+#endif
+
+namespace {
+
+std::filesystem::path default_content_dir()
+{
+    if (const char* env = std::getenv("DRIVINGACADEMY_CONTENT"); env && *env)
+        return env;
+    return DA_CONTENT_DIR;
+}
+
+int validate(const std::filesystem::path& content_dir)
+{
+    app::register_all_classes();
+    auto lib = engine::content::ContentLibrary::open(content_dir);
+    if (!lib) {
+        std::fprintf(stderr, "validate: %s\n", lib.error().message.c_str());
+        return 1;
+    }
+    const auto errors = lib->validate_all();
+    for (const auto& e : errors)
+        std::fprintf(stderr, "%s\n", e.c_str());
+    std::fprintf(stderr, "validate: %zu scene(s) in the build table, %s\n", lib->build_table().size(),
+        errors.empty() ? "all content is valid" : "content has errors");
+    return errors.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App cli { "Driving Academy: drive a bus or a car through the academy's levels, race, and collect vehicles.",
+        "drivingacademy" };
+    cli.set_version_flag("--version", std::string("drivingacademy ") + DA_VERSION);
+    app::Options opt;
+    opt.content_dir = default_content_dir();
+    std::string data_dir;
+    cli.add_flag("--headless", opt.headless, "Run without a window (no drawing, no audio device)");
+    cli.add_flag("--automation", opt.automation,
+        "Take JSON requests on stdin, one per line, and answer on stdout (see docs/automation.md)");
+    cli.add_option("--frame-time", opt.frame_time, "Fixed real frame time in seconds for headless runs")
+        ->check(CLI::Range(0.001, 1.0 / 3.0));
+    cli.add_option("--seed", opt.seed, "Seed of the engine's random numbers");
+    cli.add_option("--scene", opt.scene, "Start in this scene (name or build index) instead of index 0");
+    cli.add_option("--data-dir", data_dir, "Where progress and logs are kept (default: XDG data dir; env DRIVINGACADEMY_DATA_DIR)");
+    cli.add_option("--content", opt.content_dir, "The content folder")->check(CLI::ExistingDirectory);
+    cli.add_option("--log-level", opt.log_level, "trace, debug, info, warn, error or off")
+        ->check(CLI::IsMember({ "trace", "debug", "info", "warn", "error", "off" }));
+    cli.add_option("--frames", opt.frames, "Headless: stop after this many frames");
+    cli.add_option("--seconds", opt.seconds, "Headless: stop after this many seconds of game loop");
+    cli.add_flag("--unthrottled", opt.unthrottled, "Headless: run frames back to back instead of in real time");
+
+    auto* validate_cmd = cli.add_subcommand("validate", "Check every scene and template in the content folder");
+    std::filesystem::path validate_dir = opt.content_dir;
+    validate_cmd->add_option("dir", validate_dir, "Content folder (default: the game's)");
+
+    CLI11_PARSE(cli, argc, argv);
+
+    engine::log::set_level(spdlog::level::from_str(opt.log_level));
+    if (!data_dir.empty())
+        opt.data_dir = data_dir;
+
+    if (*validate_cmd)
+        return validate(validate_dir);
+
+    if (!opt.headless) {
+        engine::log::get("app")->warn("this build has no window yet; running headless");
+        opt.headless = true;
+    }
+    auto app = app::App::create(opt);
+    if (!app) {
+        engine::log::get("app")->critical("{}", app.error().message);
+        return 1;
+    }
+    return (*app)->run();
+}

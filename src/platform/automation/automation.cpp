@@ -1,0 +1,550 @@
+#include "platform/automation/automation.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/core/log.h"
+#include "platform/core/statics.h"
+
+namespace engine::automation {
+namespace {
+
+// Resolves references at once against the live scenes.
+class LiveContext final : public LoadContext {
+public:
+    LiveContext(World& w, std::string what) : m_world(w), m_what(std::move(what)) { }
+    void defer_object(const Node& at, std::function<Result<void>(Object*)> assign) override
+    {
+        if (!at.is_string()) {
+            m_error = error_at(at, "a reference is given as an object path");
+            return;
+        }
+        Object* o = m_world.find(at.as_string());
+        if (!o) {
+            m_error = error_at(at, fmt::format("no object at '{}'", at.as_string()));
+            return;
+        }
+        if (auto r = assign(o); !r)
+            m_error = r.error();
+    }
+    Error error_at(const Node&, std::string_view what) const override { return Error { fmt::format("{}: {}", m_what, what) }; }
+    std::optional<Error> m_error;
+
+private:
+    World& m_world;
+    std::string m_what;
+};
+
+Node vec(Vec3 v)
+{
+    Node a = Node::array();
+    a.push(Node(static_cast<double>(v.x)));
+    a.push(Node(static_cast<double>(v.y)));
+    a.push(Node(static_cast<double>(v.z)));
+    return a;
+}
+
+const Node* want(const Node& req, const char* key) { return req.find(key); }
+
+Result<std::string> text_field(const Node& req, const char* key)
+{
+    const Node* n = req.find(key);
+    if (!n || !n->is_string())
+        return fail("missing text field \"{}\"", key);
+    return n->as_string();
+}
+
+Result<Object*> object_at(World& w, const Node& req)
+{
+    auto path = text_field(req, "path");
+    if (!path)
+        return fail(path.error());
+    Object* o = w.find(*path);
+    if (!o)
+        return fail("no object at path '{}'", *path);
+    return o;
+}
+
+Result<Component*> component_at(Object& o, const Node& req)
+{
+    auto name = text_field(req, "component");
+    if (!name)
+        return fail(name.error());
+    const ClassInfo* cls = registry().find(*name);
+    if (!cls)
+        return fail("unknown class '{}'", *name);
+    Component* c = o.get_component(*cls);
+    if (!c)
+        return fail("object {} has no {}", o.path(), *name);
+    return c;
+}
+
+// The transform is part of every object; automation reaches it as a
+// pseudo-component "Transform".
+Result<Node> get_transform(Object& o, std::string_view field)
+{
+    const Transform& t = o.transform();
+    if (field == "position")
+        return vec(t.position());
+    if (field == "local_position")
+        return vec(t.local_position);
+    if (field == "rotation" || field == "euler_angles")
+        return vec(t.euler_angles());
+    if (field == "local_rotation")
+        return vec(t.local_euler_angles());
+    if (field == "scale" || field == "local_scale")
+        return vec(t.local_scale);
+    return fail("Transform has no field '{}'", field);
+}
+
+Result<void> set_transform(World& w, Object& o, std::string_view field, const Node& value)
+{
+    LiveContext ctx(w, fmt::format("Transform.{}", field));
+    Vec3 v;
+    if (auto r = FieldCodec<Vec3>::load(v, value, ctx); !r)
+        return r;
+    Transform& t = o.transform();
+    if (field == "position")
+        t.set_position(v);
+    else if (field == "local_position")
+        t.local_position = v;
+    else if (field == "rotation" || field == "euler_angles")
+        t.set_euler_angles(v);
+    else if (field == "local_rotation")
+        t.set_local_euler_angles(v);
+    else if (field == "scale" || field == "local_scale")
+        t.local_scale = v;
+    else
+        return fail("Transform has no field '{}'", field);
+    return {};
+}
+
+} // namespace
+
+Protocol::Protocol(World& world) : m_world(world)
+{
+    run_frame = [this](double dt) { m_world.frame(dt); };
+    add_core_ops();
+    // Operations that later subsystems provide answer this until they do.
+    for (const char* op : { "click", "tap", "screenshot", "drive", "kit", "events", "ads", "ad_finish",
+             "remote_config", "os", "audio", "store", "store_set" }) {
+        std::string name = op;
+        m_ops[name] = [name](const Node&) -> Result<Node> {
+            return fail("not available: '{}' needs a subsystem this build does not run yet", name);
+        };
+    }
+}
+
+void Protocol::add(std::string op, Handler handler) { m_ops[std::move(op)] = std::move(handler); }
+
+std::string Protocol::handle(std::string_view line)
+{
+    auto error = [](std::string_view msg) {
+        Node n = Node::object();
+        n.set("ok", false);
+        n.set("error", std::string(msg));
+        return content::write(n);
+    };
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos)
+        return error("empty request: send one JSON object per line, e.g. {\"op\":\"scene\"}");
+    auto req = content::parse(line, "request");
+    if (!req)
+        return error(req.error().message);
+    if (!req->is_object())
+        return error("a request is a JSON object");
+    const Node* op = req->find("op");
+    if (!op || !op->is_string())
+        return error("a request needs an \"op\" text field");
+    auto it = m_ops.find(op->as_string());
+    if (it == m_ops.end())
+        return error(fmt::format("unknown op '{}'", op->as_string()));
+    try {
+        auto r = it->second(*req);
+        if (!r)
+            return error(r.error().message);
+        Node answer = std::move(*r);
+        if (!answer.is_object())
+            answer = Node::object();
+        Node out = Node::object();
+        out.set("ok", true);
+        for (auto& [k, v] : answer.members())
+            out.set(k, v);
+        return content::write(out);
+    } catch (const std::exception& e) {
+        return error(fmt::format("op '{}' failed: {}", op->as_string(), e.what()));
+    }
+}
+
+Result<Node> Protocol::describe(const Object& o) const
+{
+    Node n = Node::object();
+    n.set("name", o.name());
+    n.set("path", o.path());
+    n.set("tag", o.tag());
+    n.set("active_self", o.active_self());
+    n.set("active", o.active_in_hierarchy());
+    n.set("position", vec(o.transform().position()));
+    n.set("euler_angles", vec(o.transform().euler_angles()));
+    Node comps = Node::array();
+    for (const auto& c : o.components()) {
+        if (c->is_destroyed())
+            continue;
+        comps.push(Node(c->class_name()));
+        const ClassInfo& cls = c->class_info();
+        for (const char* key : { "text", "fill_amount", "interactable" })
+            if (const FieldInfo* f = cls.find_field(key); f && !n.find(key))
+                n.set(key, f->save(*c));
+    }
+    n.set("components", std::move(comps));
+    return n;
+}
+
+void Protocol::add_core_ops()
+{
+    World& w = m_world;
+
+    add("step", [this](const Node& req) -> Result<Node> {
+        const Node* f = want(req, "frames");
+        long long frames = 1;
+        if (f) {
+            if (!f->is_int())
+                return fail("\"frames\" is a whole number");
+            frames = f->as_int();
+        }
+        if (frames < 0 || frames > kMaxFramesPerRequest)
+            return fail("\"frames\" must be 0 to {}", kMaxFramesPerRequest);
+        for (long long i = 0; i < frames && !m_quit; ++i)
+            run_frame(frame_time);
+        Node n = Node::object();
+        n.set("frames", static_cast<std::int64_t>(frames));
+        n.set("game_time", m_world.time().game_time);
+        n.set("real_time", m_world.time().real_time);
+        return n;
+    });
+
+    add("advance", [this](const Node& req) -> Result<Node> {
+        const Node* s = want(req, "seconds");
+        if (!s || !s->is_number())
+            return fail("\"seconds\" is a number");
+        const double seconds = s->as_number();
+        if (!std::isfinite(seconds) || seconds < 0)
+            return fail("\"seconds\" must be zero or more");
+        const double frames = std::ceil(seconds / frame_time - 1e-9);
+        if (frames > static_cast<double>(kMaxFramesPerRequest))
+            return fail("{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
+        const auto n_frames = static_cast<long long>(frames);
+        for (long long i = 0; i < n_frames && !m_quit; ++i)
+            run_frame(frame_time);
+        Node n = Node::object();
+        n.set("frames", static_cast<std::int64_t>(n_frames));
+        n.set("game_time", m_world.time().game_time);
+        n.set("real_time", m_world.time().real_time);
+        return n;
+    });
+
+    add("scene", [&w](const Node&) -> Result<Node> {
+        Node n = Node::object();
+        n.set("index", w.active_scene().index);
+        n.set("name", w.active_scene().name);
+        return n;
+    });
+
+    add("find", [this, &w](const Node& req) -> Result<Node> {
+        if (req.find("path")) {
+            auto o = object_at(w, req);
+            if (!o)
+                return fail(o.error());
+            return describe(**o);
+        }
+        if (const Node* tag = req.find("tag")) {
+            if (!tag->is_string())
+                return fail("\"tag\" is a text");
+            Node list = Node::array();
+            for (Object* o : w.find_all_with_tag(tag->as_string()))
+                list.push(*describe(*o));
+            Node n = Node::object();
+            n.set("objects", std::move(list));
+            return n;
+        }
+        if (const Node* cname = req.find("component")) {
+            if (!cname->is_string())
+                return fail("\"component\" is a text");
+            const ClassInfo* cls = registry().find(cname->as_string());
+            if (!cls)
+                return fail("unknown class '{}'", cname->as_string());
+            Node list = Node::array();
+            for (Component* c : w.find_all(*cls)) {
+                Node e = Node::object();
+                e.set("path", c->object().path());
+                e.set("active", c->object().active_in_hierarchy());
+                e.set("enabled", c->enabled());
+                if (const FieldInfo* f = c->class_info().find_field("onClick"))
+                    e.set("bindings", f->save(*c));
+                list.push(std::move(e));
+            }
+            Node n = Node::object();
+            n.set("objects", std::move(list));
+            return n;
+        }
+        return fail("find takes \"path\", \"tag\" or \"component\"");
+    });
+
+    add("load", [&w](const Node& req) -> Result<Node> {
+        bool ok = false;
+        if (const Node* i = req.find("index"); i && i->is_int())
+            ok = w.load_scene(static_cast<int>(i->as_int()));
+        else if (const Node* nm = req.find("name"); nm && nm->is_string())
+            ok = w.load_scene(nm->as_string());
+        else
+            return fail("load takes an integer \"index\" or a text \"name\"");
+        if (!ok)
+            return fail("that scene is not in the build table");
+        Node n = Node::object();
+        n.set("pending", true);
+        n.set("note", "the load takes effect at the end of the next frame");
+        return n;
+    });
+
+    add("tree", [&w](const Node& req) -> Result<Node> {
+        int depth = 64;
+        if (const Node* d = req.find("depth"); d && d->is_int())
+            depth = static_cast<int>(d->as_int());
+        std::function<Node(const Object&, int)> walk = [&](const Object& o, int left) {
+            Node n = Node::object();
+            n.set("name", o.name());
+            n.set("active_self", o.active_self());
+            n.set("active", o.active_in_hierarchy());
+            if (left > 0 && !o.children().empty()) {
+                Node ch = Node::array();
+                for (const auto& c : o.children())
+                    if (!c->is_destroy_pending())
+                        ch.push(walk(*c, left - 1));
+                n.set("children", std::move(ch));
+            }
+            return n;
+        };
+        Node roots = Node::array();
+        if (req.find("path")) {
+            auto o = object_at(w, req);
+            if (!o)
+                return fail(o.error());
+            roots.push(walk(**o, depth));
+        } else {
+            for (const Scene* s : { &std::as_const(w).active_scene(), &w.persistent_scene() })
+                for (const auto& r : s->roots)
+                    if (!r->is_destroy_pending())
+                        roots.push(walk(*r, depth));
+        }
+        Node n = Node::object();
+        n.set("objects", std::move(roots));
+        return n;
+    });
+
+    add("invoke", [&w](const Node& req) -> Result<Node> {
+        auto o = object_at(w, req);
+        if (!o)
+            return fail(o.error());
+        auto c = component_at(**o, req);
+        if (!c)
+            return fail(c.error());
+        auto method = text_field(req, "method");
+        if (!method)
+            return fail(method.error());
+        const OpInfo* op = (*c)->class_info().find_operation(*method);
+        if (!op)
+            return fail("{} has no operation '{}'", (*c)->class_name(), *method);
+        Arg arg;
+        const Node* a = req.find("arg");
+        if (a && !a->is_null()) {
+            switch (op->arg) {
+            case ArgKind::None: return fail("{} takes no argument", *method);
+            case ArgKind::Int:
+                if (!a->is_int())
+                    return fail("{} takes a whole number", *method);
+                arg = Arg(static_cast<int>(a->as_int()));
+                break;
+            case ArgKind::Float:
+                if (!a->is_number())
+                    return fail("{} takes a number", *method);
+                arg = Arg(static_cast<float>(a->as_number()));
+                break;
+            case ArgKind::Text:
+                if (!a->is_string())
+                    return fail("{} takes a text", *method);
+                arg = Arg(a->as_string());
+                break;
+            case ArgKind::Object: {
+                if (!a->is_string())
+                    return fail("{} takes an object path", *method);
+                Object* t = w.find(a->as_string());
+                if (!t)
+                    return fail("no object at '{}'", a->as_string());
+                arg = Arg(Ref<Object>(t));
+                break;
+            }
+            }
+        } else if (op->arg != ArgKind::None && op->arg != ArgKind::Object) {
+            return fail("{} needs an \"arg\" ({})", *method, arg_kind_name(op->arg));
+        }
+        const auto errors_before = w.script_errors().size();
+        const bool ok = w.call(**c, *op, arg);
+        Node n = Node::object();
+        n.set("completed", ok);
+        if (!ok && w.script_errors().size() > errors_before)
+            n.set("script_error", w.script_errors().back());
+        return n;
+    });
+
+    add("get", [&w](const Node& req) -> Result<Node> {
+        auto o = object_at(w, req);
+        if (!o)
+            return fail(o.error());
+        auto field = text_field(req, "field");
+        if (!field)
+            return fail(field.error());
+        Node n = Node::object();
+        if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform") {
+            auto v = get_transform(**o, *field);
+            if (!v)
+                return fail(v.error());
+            n.set("value", std::move(*v));
+            return n;
+        }
+        auto c = component_at(**o, req);
+        if (!c)
+            return fail(c.error());
+        if (*field == "enabled") {
+            n.set("value", (*c)->enabled());
+            return n;
+        }
+        const FieldInfo* f = (*c)->class_info().find_field(*field);
+        if (!f)
+            return fail("{} has no field '{}'", (*c)->class_name(), *field);
+        n.set("value", f->save(**c));
+        n.set("type", f->type_name);
+        return n;
+    });
+
+    add("set", [&w](const Node& req) -> Result<Node> {
+        auto o = object_at(w, req);
+        if (!o)
+            return fail(o.error());
+        auto field = text_field(req, "field");
+        if (!field)
+            return fail(field.error());
+        const Node* value = req.find("value");
+        if (!value)
+            return fail("set needs a \"value\"");
+        if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform") {
+            if (auto r = set_transform(w, **o, *field, *value); !r)
+                return fail(r.error());
+            return Node::object();
+        }
+        auto c = component_at(**o, req);
+        if (!c)
+            return fail(c.error());
+        if (*field == "enabled") {
+            if (!value->is_bool())
+                return fail("enabled takes true or false");
+            (*c)->set_enabled(value->as_bool());
+            return Node::object();
+        }
+        const FieldInfo* f = (*c)->class_info().find_field(*field);
+        if (!f)
+            return fail("{} has no field '{}'", (*c)->class_name(), *field);
+        LiveContext ctx(w, fmt::format("{}.{}", (*c)->class_name(), *field));
+        if (auto r = f->load(**c, *value, ctx); !r)
+            return fail(r.error());
+        if (ctx.m_error)
+            return fail(*ctx.m_error);
+        return Node::object();
+    });
+
+    add("activate", [&w](const Node& req) -> Result<Node> {
+        auto o = object_at(w, req);
+        if (!o)
+            return fail(o.error());
+        const Node* a = req.find("active");
+        if (!a || !a->is_bool())
+            return fail("activate needs \"active\": true or false");
+        (*o)->set_active(a->as_bool());
+        Node n = Node::object();
+        n.set("active", (*o)->active_in_hierarchy());
+        return n;
+    });
+
+    add("statics", [](const Node&) -> Result<Node> {
+        Node by_class = Node::object();
+        for (const auto& e : statics().entries()) {
+            Node cls = by_class.find(e.cls) ? *by_class.find(e.cls) : Node::object();
+            cls.set(e.field, e.get());
+            by_class.set(e.cls, std::move(cls));
+        }
+        Node n = Node::object();
+        n.set("statics", std::move(by_class));
+        return n;
+    });
+
+    add("statics_set", [&w](const Node& req) -> Result<Node> {
+        auto cls = text_field(req, "class");
+        auto field = text_field(req, "field");
+        if (!cls || !field)
+            return fail("statics_set needs \"class\", \"field\" and \"value\"");
+        const Node* value = req.find("value");
+        if (!value)
+            return fail("statics_set needs a \"value\"");
+        const Statics::Entry* e = statics().find(*cls, *field);
+        if (!e)
+            return fail("no static {}.{}", *cls, *field);
+        LiveContext ctx(w, fmt::format("{}.{}", *cls, *field));
+        if (auto r = e->set(*value, ctx); !r)
+            return fail(r.error());
+        if (ctx.m_error)
+            return fail(*ctx.m_error);
+        return Node::object();
+    });
+
+    add("time", [&w](const Node& req) -> Result<Node> {
+        if (const Node* s = req.find("scale")) {
+            if (!s->is_number() || !std::isfinite(s->as_number()) || s->as_number() < 0)
+                return fail("\"scale\" is a number of zero or more");
+            if (s->as_number() > kMaxTimeScale)
+                return fail("a time scale above {} is refused", kMaxTimeScale);
+            w.set_time_scale(static_cast<float>(s->as_number()));
+        }
+        Node n = Node::object();
+        n.set("scale", static_cast<double>(w.time().scale));
+        n.set("game_time", w.time().game_time);
+        n.set("real_time", w.time().real_time);
+        n.set("frame", static_cast<std::int64_t>(w.time().frame));
+        return n;
+    });
+
+    add("log", [](const Node& req) -> Result<Node> {
+        std::uint64_t since = 0;
+        if (const Node* s = req.find("since"); s && s->is_int() && s->as_int() > 0)
+            since = static_cast<std::uint64_t>(s->as_int());
+        Node lines = Node::array();
+        for (const auto& l : log::lines_since(since)) {
+            Node e = Node::object();
+            e.set("seq", static_cast<std::int64_t>(l.seq));
+            e.set("level", l.level);
+            e.set("module", l.module);
+            e.set("text", l.text);
+            lines.push(std::move(e));
+        }
+        Node n = Node::object();
+        n.set("lines", std::move(lines));
+        n.set("last", static_cast<std::int64_t>(log::last_seq()));
+        return n;
+    });
+
+    add("quit", [this](const Node&) -> Result<Node> {
+        m_quit = true;
+        return Node::object();
+    });
+}
+
+} // namespace engine::automation

@@ -1,6 +1,6 @@
 // Parsing a scene-sized content document: 5,000 objects, each with a name,
-// a tag, a position, two small components and its children, pretty-printed
-// as content authors keep it.
+// a tag, a position, two small components and its children (up to six
+// levels deep), pretty-printed by write_pretty as content is kept.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,11 +22,9 @@ Node make_object(int& made, int depth)
     Node position = Node::array();
     position.push(id * 0.5).push(1.25).push(-id * 0.75);
     Node renderer = Node::object();
-    renderer.set("class", "MeshRenderer").set("mesh", "meshes/box.mesh").set("cast_shadows", true);
+    renderer.set("class", "MeshRenderer").set("mesh", "meshes/box.mesh");
     Node collider = Node::object();
-    Node size = Node::array();
-    size.push(1.0).push(2.0).push(1.0);
-    collider.set("class", "BoxCollider").set("size", size).set("trigger", false);
+    collider.set("class", "BoxCollider").set("trigger", id % 3 == 0);
     Node components = Node::array();
     components.push(std::move(renderer)).push(std::move(collider));
 
@@ -37,7 +35,6 @@ Node make_object(int& made, int depth)
     Node object = Node::object();
     object.set("name", "object_" + std::to_string(id))
         .set("tag", id % 7 == 0 ? "Waypoint" : "Untagged")
-        .set("active", true)
         .set("position", std::move(position))
         .set("components", std::move(components))
         .set("children", std::move(children));
@@ -67,7 +64,8 @@ void content_parse_scene(benchmark::State& state)
             state.SkipWithError(node.error().message.c_str());
         benchmark::DoNotOptimize(node);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
     state.counters["objects"] = object_count;
 }
 BENCHMARK(content_parse_scene)->Unit(benchmark::kMillisecond);

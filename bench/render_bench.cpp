@@ -62,13 +62,15 @@ Setup& setup()
         for (int i = 0; f.items.size() < 200; ++i) {
             const float x = static_cast<float>(i % 14 - 7) * 3.0f + (i % 14 < 7 ? -3.0f : 3.0f);
             const float z = 10.0f - static_cast<float>(i / 14) * 4.0f;
-            const glm::vec4 colour(0.3f + 0.05f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.05f * static_cast<float>(i % 7), 1);
-            f.items.push_back({ shapes[i % 4], glm::scale(glm::translate(glm::mat4(1), { x, 0.75f, z }), glm::vec3(1.5f)),
-                Material { colour } });
+            const glm::vec4 colour(
+                0.3f + 0.05f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.05f * static_cast<float>(i % 7), 1);
+            f.items.push_back(
+                { shapes[i % 4], glm::scale(glm::translate(glm::mat4(1), { x, 0.75f, z }), glm::vec3(1.5f)),
+                    Material { colour } });
         }
         for (int i = 0; i < 30; ++i)
-            f.billboards.push_back({ { 0.2f * static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i), 5 }, 0.6f,
-                { 0.8f, 0.8f, 0.8f, 0.4f }, i % 2 == 0 });
+            f.billboards.push_back({ { 0.2f * static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i), 5 },
+                0.6f, { 0.8f, 0.8f, 0.8f, 0.4f }, i % 2 == 0 });
         for (int i = 0; i < 40; ++i) {
             const float x = 20.0f + static_cast<float>(i % 8) * 155.0f;
             const float y = 20.0f + static_cast<float>(i / 8) * 140.0f;
@@ -97,7 +99,8 @@ void BM_Frame(benchmark::State& state)
         s.renderer->render(s.frame, size);
         s.window->swap();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.renderer->last_stats().draw_calls;
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -275,13 +275,18 @@ std::vector<float> voice_male()
 
 std::vector<float> engine_hum()
 {
-    // Two seconds of a 50 Hz hum; every component turns a whole number of
-    // times per loop, so the loop is exactly periodic.
+    // Two seconds of a 50 Hz hum. The harmonics repeat every fundamental
+    // period (882 samples); only their slow wobble and the noise span the
+    // loop, and all of them turn a whole number of times per loop, so the
+    // loop is exactly periodic.
     constexpr std::size_t n = 88200;
-    constexpr std::uint64_t base_cycles = 100;
+    constexpr std::size_t period = 882;
     constexpr int harmonics = 16;
-    std::vector<float> out(n, 0.0f);
+    constexpr int wobbles = 3; // groups wobbling 1, 2 or 3 times per loop
     Noise noise(53);
+    std::array<std::vector<float>, wobbles> wave;
+    for (auto& w : wave)
+        w.assign(period, 0.0f);
     for (int k = 1; k <= harmonics; ++k) {
         float a = 1.0f / std::pow(static_cast<float>(k), 0.9f);
         if (k % 2 == 0)
@@ -290,34 +295,40 @@ std::vector<float> engine_hum()
             a *= 1.6f;
         if (k == 1)
             a *= 0.7f;
-        const auto offset = static_cast<std::uint64_t>(noise.unit() * static_cast<float>(n));
-        LoopPhase carrier(base_cycles * static_cast<std::uint64_t>(k), n, offset);
-        LoopPhase wobble(static_cast<std::uint64_t>(1 + k % 3), n, offset / 3);
-        float depth = 0.0f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float w = wobble.next();
+        const float offset = noise.unit();
+        auto& w = wave[static_cast<std::size_t>(k % wobbles)];
+        for (std::size_t j = 0; j < period; ++j)
+            w[j] += a * sine(static_cast<float>(k) * static_cast<float>(j) / static_cast<float>(period) + offset);
+    }
+    std::vector<float> out(n, 0.0f);
+    for (std::size_t g = 0; g < wave.size(); ++g) {
+        LoopPhase wobble(g + 1, n, static_cast<std::uint64_t>(noise.unit() * static_cast<float>(n)));
+        float depth = 1.0f;
+        for (std::size_t i = 0, j = 0; i < n; ++i, j = j + 1 == period ? 0 : j + 1) {
+            const float p = wobble.next();
             if (i % 8 == 0)
-                depth = 1.0f + 0.15f * sine(w);
-            out[i] += a * depth * sine(carrier.next());
+                depth = 1.0f + 0.15f * sine(p);
+            out[i] += depth * wave[g][j];
         }
     }
-    // Uneven firing: a soft sub-harmonic.
-    LoopPhase sub(base_cycles / 2, n);
-    for (float& s : out)
-        s += 0.25f * sine(sub.next());
+    // Uneven firing: a soft sub-harmonic (two periods long).
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] += 0.25f * sine(static_cast<float>(i % (2 * period)) / static_cast<float>(2 * period));
 
     // Combustion noise, chuffing with each firing.
     std::vector<float> chuff(n);
-    for (float& s : chuff)
-        s = noise.next();
+    for (float& v : chuff)
+        v = noise.next();
     Biquad lp = Biquad::lowpass(700.0f, 0.7f);
     filter_loop(chuff, [&lp](float x) { return lp.process(x); });
     normalize(chuff, 1.0f);
-    LoopPhase firing(base_cycles * 2, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float c = 0.5f + 0.5f * sine(firing.next() + 0.25f);
-        out[i] += 0.9f * chuff[i] * (0.35f + 0.65f * c * c * c);
+    std::array<float, period / 2> firing {};
+    for (std::size_t j = 0; j < firing.size(); ++j) {
+        const float c = 0.5f + 0.5f * sine(static_cast<float>(j) / static_cast<float>(firing.size()) + 0.25f);
+        firing[j] = 0.35f + 0.65f * c * c * c;
     }
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] += 0.9f * chuff[i] * firing[i % firing.size()];
     normalize(out, 0.8f);
     return out;
 }
@@ -386,14 +397,15 @@ enum class Pad { Sustain, Arpeggio };
 enum class Bass { Quarters, RootFifth, Offbeat };
 enum class Drums { Rock, FourFloor, HalfTime };
 
-// A tune of eight bars in 4/4, written in eighth notes. Melody letters are
+// A tune of eight bars in 4/4: a melody over a four-bar backing (chords,
+// bass, drums) played twice. Written in eighth notes; melody letters are
 // scale steps: 'd' is the key's root, 'a'..'c' the three steps below it and
 // 'e'..'o' those above; '-' holds the previous note, '.' rests.
 struct Song {
     float bpm;
     int root_midi;
     std::array<int, 7> scale;
-    std::array<int, 8> chords; // scale step of each bar's chord root
+    std::array<int, 4> chords; // scale step of each backing bar's chord root
     const char* melody; // 64 eighths
     Lead lead;
     Pad pad;
@@ -406,16 +418,16 @@ constexpr std::array<int, 7> minor { 0, 2, 3, 5, 7, 8, 10 };
 constexpr std::array<int, 7> dorian { 0, 2, 3, 5, 7, 9, 10 };
 
 constexpr std::array<Song, 4> songs { {
-    { 124.0f, 60, major, { 0, 4, 5, 3, 0, 4, 5, 3 },
+    { 124.0f, 60, major, { 0, 4, 5, 3 },
         "f-h-k-h-j-l-j-h-i-k-m---l-k-i-h-f-h-k-m-l---j-l-m-l-k-i-k-i-h---", Lead::Bell, Pad::Sustain,
         Bass::Quarters, Drums::Rock },
-    { 132.0f, 57, minor, { 0, 5, 2, 6, 0, 5, 2, 6 },
+    { 132.0f, 57, minor, { 0, 5, 2, 6 },
         "k-h-k-m-m-k-i-k-j-h-f-h-j-l-n---o-n-m-k-m-k-m-n-o---m-j-l---j---", Lead::Pluck, Pad::Arpeggio,
         Bass::RootFifth, Drums::FourFloor },
-    { 126.0f, 55, major, { 0, 3, 1, 4, 0, 3, 1, 4 },
+    { 126.0f, 55, major, { 0, 3, 1, 4 },
         "d-f-h-k-i-h-g-i-l-k-i-h-j-h-e---k-m-l-k-n-m-k-i-l-i-k-l-o---j---", Lead::Soft, Pad::Sustain,
         Bass::Offbeat, Drums::HalfTime },
-    { 138.0f, 50, dorian, { 0, 3, 0, 6, 0, 3, 4, 6 },
+    { 138.0f, 50, dorian, { 0, 3, 0, 6 },
         "h.h.k-h.i.g.i-n-m-l-k-h-j-l-j-g-h.k.m-o-n-m-l-i-l-h-l-o-n---l---", Lead::Pluck, Pad::Arpeggio,
         Bass::Quarters, Drums::FourFloor },
 } };
@@ -442,13 +454,13 @@ void add_note(std::vector<float>& loop, std::size_t start, std::size_t gate, con
     const float attack_step = 1.0f / std::max(1.0f, shape.attack * rate);
     const float decay = std::exp(-1.0f / (shape.decay_tau * rate));
     const float release_step = 1.0f / static_cast<float>(std::max<std::size_t>(release, 1));
-    float a = 0.0f, d = 1.0f, r = 1.0f;
+    float a = 0.0f, excess = 1.0f - shape.sustain, r = 1.0f;
     add_into_loop(loop, start, gate + release, [&](std::size_t k) {
         a = std::min(1.0f, a + attack_step);
-        d = shape.sustain + (d - shape.sustain) * decay;
+        excess *= decay;
         if (k >= gate)
             r = std::max(0.0f, r - release_step);
-        return level * a * d * r * tone();
+        return level * a * (shape.sustain + excess) * r * tone();
     });
 }
 
@@ -490,7 +502,7 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
     const auto step = static_cast<std::size_t>(std::lround(rate * 30.0f / song.bpm)); // one eighth
     const std::size_t n = 64 * step;
     Noise noise(seed);
-    std::vector<float> lead(n, 0.0f), band(n, 0.0f);
+    std::vector<float> lead(n, 0.0f), band(n / 2, 0.0f); // the backing is half as long
 
     // Melody.
     const NoteShape lead_shape = song.lead == Lead::Soft ? NoteShape { 0.02f, 0.6f, 0.7f, 0.12f }
@@ -540,7 +552,7 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
     }
 
     // Chords: a soft sustained triad or an eighth-note arpeggio.
-    for (std::size_t bar = 0; bar < 8; ++bar) {
+    for (std::size_t bar = 0; bar < 4; ++bar) {
         const int root = song.chords[bar];
         const std::array<int, 3> triad { step_semitones(song.scale, root), step_semitones(song.scale, root + 2),
             step_semitones(song.scale, root + 4) };
@@ -570,7 +582,7 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
     }
 
     // Bass on the chord root, two octaves down.
-    for (std::size_t bar = 0; bar < 8; ++bar) {
+    for (std::size_t bar = 0; bar < 4; ++bar) {
         const int root = song.root_midi - 24 + step_semitones(song.scale, song.chords[bar]);
         auto bass_note = [&](std::size_t eighth, std::size_t len, int semis) {
             const float hz = midi_hz(root + semis);
@@ -601,7 +613,7 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
 
     // Drums.
     const DrumKit kit = make_drums(noise);
-    for (std::size_t bar = 0; bar < 8; ++bar) {
+    for (std::size_t bar = 0; bar < 4; ++bar) {
         for (std::size_t e = 0; e < 8; ++e) {
             const std::size_t at = (bar * 8 + e) * step;
             bool kick = false, snare = false;
@@ -631,12 +643,13 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         }
     }
 
-    for (std::size_t i = 0; i < n; ++i)
-        band[i] += lead[i];
     OnePole soften(9000.0f);
     filter_loop(band, [&soften](float x) { return soften.lowpass(x); });
-    normalize(band, 0.8f);
-    return band;
+    std::vector<float> out(n);
+    for (std::size_t i = 0, j = 0; i < n; ++i, j = j + 1 == band.size() ? 0 : j + 1)
+        out[i] = band[j] + lead[i];
+    normalize(out, 0.8f);
+    return out;
 }
 
 } // namespace

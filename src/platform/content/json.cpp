@@ -27,7 +27,10 @@ struct NodeAccess {
         n.m_column = column;
     }
     static std::vector<Node>& items(Node& n) { return std::get<std::vector<Node>>(n.m_value); }
-    static std::vector<Node::Member>& members(Node& n) { return std::get<std::vector<Node::Member>>(n.m_value); }
+    static std::vector<Node::Member>& members(Node& n)
+    {
+        return std::get<std::vector<Node::Member>>(n.m_value);
+    }
 };
 
 } // namespace detail
@@ -38,7 +41,10 @@ using detail::NodeAccess;
 
 constexpr int max_depth = 256;
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 bool is_number_char(char c)
 {
@@ -329,8 +335,7 @@ private:
         return add(std::move(container), p);
     }
 
-    template <class T>
-    bool add(T&& value, Position p)
+    template <class T> bool add(T&& value, Position p)
     {
         NodeAccess::place(m_values.emplace_back(std::forward<T>(value)), p.line, p.column);
         return true;
@@ -446,8 +451,7 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i)
     return n;
 }
 
-template <class Writer>
-void write_text(Writer& w, const std::string& s, bool key)
+template <class Writer> void write_text(Writer& w, const std::string& s, bool key)
 {
     bool valid = true;
     for (std::size_t i = 0; i < s.size() && valid;) {
@@ -478,8 +482,7 @@ void write_text(Writer& w, const std::string& s, bool key)
         w.String(out->data(), length);
 }
 
-template <class Writer>
-void write_node(Writer& w, const Node& n)
+template <class Writer> void write_node(Writer& w, const Node& n)
 {
     switch (n.kind()) {
     case Node::Kind::Null:

@@ -56,10 +56,10 @@ public:
 
     // Callers check the kind first; a wrong kind reads false, 0 or empty.
     bool as_bool() const;
-    std::int64_t as_int() const;       // Int only: a Float reads 0
-    double as_number() const;          // Int or Float
+    std::int64_t as_int() const; // Int only: a Float reads 0
+    double as_number() const; // Int or Float
     const std::string& as_string() const;
-    const std::vector<Node>& items() const;     // array entries
+    const std::vector<Node>& items() const; // array entries
     const std::vector<Member>& members() const; // object members in source order
 
     // The member with that key, or nullptr (also when this is not an object).
@@ -84,7 +84,8 @@ private:
     friend struct detail::NodeAccess;
 
     // Alternatives in Kind order.
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<Node>, std::vector<Member>>
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<Node>,
+        std::vector<Member>>
         m_value;
     int m_line = 0;
     int m_column = 0;

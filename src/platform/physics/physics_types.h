@@ -25,6 +25,7 @@ using ColliderId = Id<struct ColliderTag>;
 using VehicleId = Id<struct VehicleTag>;
 
 // World-space position and rotation. Frames are +y up, +z forward, +x right.
+// An all-zero rotation (glm::quat{}) is taken as no rotation.
 struct Pose {
     glm::vec3 position { 0.0f };
     glm::quat rotation { 1.0f, 0.0f, 0.0f, 0.0f };

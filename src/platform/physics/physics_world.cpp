@@ -32,9 +32,12 @@ Pose to_pose(const btTransform& t) { return { to_glm(t.getOrigin()), to_glm(t.ge
 bool finite(float f) { return std::isfinite(f); }
 bool finite(glm::vec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
 
-// A usable pose: finite, rotation normalised. Empty when it is not.
+// A usable pose: finite, rotation normalised. An all-zero rotation (what
+// glm::quat{} gives) reads as none; other unusable values give empty.
 std::optional<Pose> clean(const Pose& p)
 {
+    if (p.rotation == glm::quat(0.0f, 0.0f, 0.0f, 0.0f))
+        return clean(Pose { p.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f) });
     const float len = glm::length(p.rotation);
     if (!finite(p.position) || !finite(len) || len < 1e-6f)
         return std::nullopt;

@@ -73,7 +73,8 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
     std::ifstream in(ttf, std::ios::binary);
     if (!in)
         return fail("render: font {} cannot be read; text will not be drawn", ttf.string());
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> data(
+        (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return fail("render: {} is not a TrueType font; text will not be drawn", ttf.string());
@@ -109,7 +110,8 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, f.m_atlas.data(), side, side, 0, 4, nullptr))
             return fail("render: font {} atlas cannot be allocated", ttf.string());
-        const int ok = stbtt_PackFontRanges(&pc, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+        const int ok
+            = stbtt_PackFontRanges(&pc, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
         stbtt_PackEnd(&pc);
         if (ok)
             break;
@@ -124,7 +126,8 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
             if (stbtt_FindGlyphIndex(&info, r.first + i) == 0)
                 continue; // the font lacks it: drawn as U+FFFD
             f.m_codepoints.push_back(static_cast<char32_t>(r.first + i));
-            f.m_glyphs.push_back(Glyph { p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance });
+            f.m_glyphs.push_back(
+                Glyph { p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance });
         }
         offset += r.count;
     }

@@ -68,7 +68,8 @@ glm::mat4 sun_view_projection(const Lighting& l, const CameraView* camera, int m
         // Most of the square lies ahead of the camera, a little behind it.
         centre = eye + forward * (radius * 0.6f);
     }
-    glm::vec3 dir = glm::length(l.sun_direction) > 1e-6f ? glm::normalize(l.sun_direction) : glm::vec3(0, -1, 0);
+    glm::vec3 dir
+        = glm::length(l.sun_direction) > 1e-6f ? glm::normalize(l.sun_direction) : glm::vec3(0, -1, 0);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     // A rotation-only view and a box snapped to whole texels in it: world
     // points keep their texels as the centre moves, so edges do not crawl.

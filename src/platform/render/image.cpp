@@ -7,16 +7,20 @@ namespace engine::render {
 
 glm::u8vec4 Image::at(int x, int y) const
 {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i
+        = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return { rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3] };
 }
 
 Result<void> write_png(const Image& image, const std::filesystem::path& file)
 {
     if (image.width <= 0 || image.height <= 0
-        || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return fail("render: {}: image {}x{} has no or mismatched pixels", file.string(), image.width, image.height);
-    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
+        || image.rgba.size()
+            != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        return fail(
+            "render: {}: image {}x{} has no or mismatched pixels", file.string(), image.width, image.height);
+    if (!stbi_write_png(
+            file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
         return fail("render: {} cannot be written", file.string());
     return {};
 }

@@ -9,7 +9,10 @@
 namespace engine::render {
 namespace {
 
-std::uint32_t vertex_count(const MeshData& m) { return static_cast<std::uint32_t>(m.positions.size()); }
+std::uint32_t vertex_count(const MeshData& m)
+{
+    return static_cast<std::uint32_t>(m.positions.size());
+}
 
 void add_vertex(MeshData& m, glm::vec3 p, glm::vec3 n, glm::vec2 uv)
 {
@@ -31,8 +34,7 @@ void add_quad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, g
 
 // A grid of (rows + 1) x (columns + 1) vertices wrapped around Y: row r at
 // height y(r) and radius radius(r), with the seam column duplicated for uvs.
-template <class RowFn>
-void add_lathe(MeshData& m, int rows, int columns, RowFn row)
+template <class RowFn> void add_lathe(MeshData& m, int rows, int columns, RowFn row)
 {
     const std::uint32_t base = vertex_count(m);
     const auto cols = static_cast<std::uint32_t>(columns);
@@ -140,7 +142,8 @@ MeshData make_capsule(int segments, int cap_rings)
         // row joins it to the north cap's equator at cap_rings + 1.
         const bool north = r > cap_rings;
         const int k = north ? r - 1 : r;
-        const float lat = (static_cast<float>(k) / static_cast<float>(cap_rings) - 1.0f) * glm::half_pi<float>();
+        const float lat
+            = (static_cast<float>(k) / static_cast<float>(cap_rings) - 1.0f) * glm::half_pi<float>();
         n = { std::cos(lat) * d.x, std::sin(lat), std::cos(lat) * d.y };
         p = radius * n + glm::vec3(0, north ? half_body : -half_body, 0);
     });

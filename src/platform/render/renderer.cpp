@@ -76,7 +76,8 @@ Result<GLuint> compile(GLenum type, std::string_view name)
     return s;
 }
 
-Result<GLuint> link(std::string_view vert, std::string_view frag, std::initializer_list<const char*> attributes)
+Result<GLuint> link(
+    std::string_view vert, std::string_view frag, std::initializer_list<const char*> attributes)
 {
     auto vs = compile(GL_VERTEX_SHADER, vert);
     if (!vs)
@@ -114,14 +115,17 @@ void attribute(GLuint index, int components, std::size_t stride, std::size_t off
 }
 
 // Uploads a stream buffer, growing it when needed.
-template <class V>
-void stream(GLuint vbo, const std::vector<V>& data)
+template <class V> void stream(GLuint vbo, const std::vector<V>& data)
 {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STREAM_DRAW);
+    glBufferData(
+        GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STREAM_DRAW);
 }
 
-int pattern_code(Pattern p) { return static_cast<int>(p); }
+int pattern_code(Pattern p)
+{
+    return static_cast<int>(p);
+}
 
 bool same_material(const Material& a, const Material& b)
 {
@@ -197,7 +201,8 @@ struct Renderer::Impl {
     }
 
     void shadow_pass(const Frame& f, const glm::mat4& light_vp);
-    void camera_pass(const Frame& f, const CameraView& c, glm::ivec4 vp, const glm::mat4& light_vp, bool shadows);
+    void camera_pass(
+        const Frame& f, const CameraView& c, glm::ivec4 vp, const glm::mat4& light_vp, bool shadows);
     void draw_items(const Frame& f, const std::vector<std::size_t>& which);
     void ui_pass(const Frame& f, glm::ivec2 drawable);
 };
@@ -269,7 +274,8 @@ Result<void> Renderer::Impl::init()
     shadow_program = *shp;
     shadow_mvp = u(shadow_program, "u_light_mvp");
 
-    auto bp = link("billboard.vert", "billboard.frag", { "a_center", "a_corner", "a_size", "a_color", "a_additive" });
+    auto bp = link(
+        "billboard.vert", "billboard.frag", { "a_center", "a_corner", "a_size", "a_color", "a_additive" });
     if (!bp)
         return tl::unexpected(bp.error());
     billboard_program = *bp;
@@ -288,7 +294,8 @@ Result<void> Renderer::Impl::init()
     desc.shadow_map_px = side;
     glGenTextures(1, &shadow_texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -350,7 +357,10 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
     return Renderer(std::move(impl));
 }
 
-Renderer::Renderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { }
+Renderer::Renderer(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 Renderer::~Renderer() = default;
@@ -366,8 +376,10 @@ MeshId Renderer::upload(const MeshData& data)
         vertices[i].uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
     }
     const auto count = static_cast<std::uint32_t>(vertices.size());
-    if (std::any_of(data.indices.begin(), data.indices.end(), [count](std::uint32_t i) { return i >= count; })) {
-        m_impl->log->error("mesh with an index outside its {} vertices not uploaded; it draws nothing", count);
+    if (std::any_of(
+            data.indices.begin(), data.indices.end(), [count](std::uint32_t i) { return i >= count; })) {
+        m_impl->log->error(
+            "mesh with an index outside its {} vertices not uploaded; it draws nothing", count);
         return {};
     }
     GpuMesh m;
@@ -376,11 +388,12 @@ MeshId Renderer::upload(const MeshData& data)
     glGenBuffers(1, &m.ebo);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-        GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+        vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-        data.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+        static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+        GL_STATIC_DRAW);
     attribute(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
     attribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
     attribute(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
@@ -415,7 +428,10 @@ const Font* Renderer::font(int index) const
     return &m_impl->fonts[static_cast<std::size_t>(index)].font;
 }
 
-Renderer::Stats Renderer::last_stats() const { return m_impl->stats; }
+Renderer::Stats Renderer::last_stats() const
+{
+    return m_impl->stats;
+}
 
 void Renderer::render(const Frame& f, glm::ivec2 drawable)
 {
@@ -665,19 +681,19 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         batches.push_back(Batch { ui_vertices.size(), 0, sc, texture });
         return batches.back();
     };
-    const auto quad = [&](Batch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape,
-                          glm::vec2 fill) {
-        const glm::vec2 p0(rect.x, rect.y);
-        const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
-        const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
-            glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
-        for (const auto& k : corner) {
-            const glm::vec2 pos = glm::mix(p0, p1, k);
-            const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
-            ui_vertices.push_back({ pos, l, color, shape, fill });
-        }
-        b.count += 6;
-    };
+    const auto quad
+        = [&](Batch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape, glm::vec2 fill) {
+              const glm::vec2 p0(rect.x, rect.y);
+              const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
+              const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+                  glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
+              for (const auto& k : corner) {
+                  const glm::vec2 pos = glm::mix(p0, p1, k);
+                  const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
+                  ui_vertices.push_back({ pos, l, color, shape, fill });
+              }
+              b.count += 6;
+          };
 
     for (const UiCommand& cmd : f.ui) {
         if (const auto* rect = std::get_if<UiRect>(&cmd.what)) {
@@ -696,8 +712,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             if (text->font < 0 || static_cast<std::size_t>(text->font) >= fonts.size()) {
                 if (!warned_missing_font) {
-                    log->warn("text \"{}\" asks for font {} of {} loaded; text is not drawn", text->text, text->font,
-                        fonts.size());
+                    log->warn("text \"{}\" asks for font {} of {} loaded; text is not drawn", text->text,
+                        text->font, fonts.size());
                     warned_missing_font = true;
                 }
                 continue;
@@ -756,7 +772,8 @@ Image Renderer::read_pixels() const
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
     img.rgba.resize(bottom_up.size());
     for (int y = 0; y < size.y; ++y)
-        std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),
+        std::copy_n(
+            bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size.y - 1 - y)),
             row, img.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
     return img;
 }

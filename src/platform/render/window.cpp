@@ -7,8 +7,14 @@
 
 namespace engine::render {
 
-void Window::SdlWindowDeleter::operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-void Window::GlContextDeleter::operator()(void* context) const { SDL_GL_DeleteContext(context); }
+void Window::SdlWindowDeleter::operator()(SDL_Window* w) const
+{
+    SDL_DestroyWindow(w);
+}
+void Window::GlContextDeleter::operator()(void* context) const
+{
+    SDL_GL_DeleteContext(context);
+}
 
 Window::VideoRef& Window::VideoRef::operator=(VideoRef&& o) noexcept
 {
@@ -58,8 +64,8 @@ Result<Window> Window::create(const WindowDesc& desc)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
 
-    w.m_window.reset(SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        desc.size.x, desc.size.y, flags));
+    w.m_window.reset(SDL_CreateWindow(
+        desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.size.x, desc.size.y, flags));
     if (!w.m_window)
         return fail("render: window {}x{} cannot be created ({}); run headless", desc.size.x, desc.size.y,
             SDL_GetError());
@@ -95,15 +101,19 @@ glm::ivec2 Window::window_size() const
 void Window::set_fullscreen(bool on)
 {
     if (SDL_SetWindowFullscreen(m_window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        log::get("render")->warn("fullscreen {} refused ({}); window mode unchanged", on ? "on" : "off",
-            SDL_GetError());
+        log::get("render")->warn(
+            "fullscreen {} refused ({}); window mode unchanged", on ? "on" : "off", SDL_GetError());
 }
 
 bool Window::is_fullscreen() const
 {
-    return (SDL_GetWindowFlags(m_window.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    return (SDL_GetWindowFlags(m_window.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))
+        != 0;
 }
 
-void Window::swap() { SDL_GL_SwapWindow(m_window.get()); }
+void Window::swap()
+{
+    SDL_GL_SwapWindow(m_window.get());
+}
 
 } // namespace engine::render

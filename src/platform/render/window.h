@@ -61,8 +61,14 @@ private:
     class VideoRef {
     public:
         VideoRef() = default;
-        explicit VideoRef(bool held) : m_held(held) { }
-        VideoRef(VideoRef&& o) noexcept : m_held(std::exchange(o.m_held, false)) { }
+        explicit VideoRef(bool held)
+            : m_held(held)
+        {
+        }
+        VideoRef(VideoRef&& o) noexcept
+            : m_held(std::exchange(o.m_held, false))
+        {
+        }
         VideoRef& operator=(VideoRef&& o) noexcept;
         ~VideoRef();
 

@@ -28,7 +28,11 @@ Node parse_ok(std::string_view text)
     return r ? *r : Node();
 }
 
-std::string nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string nested(int depth)
+{
+    return std::string(static_cast<std::size_t>(depth), '[')
+        + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 TEST(JsonPositions, NestedValuesKnowWhereTheyStart)
 {
@@ -38,7 +42,9 @@ TEST(JsonPositions, NestedValuesKnowWhereTheyStart)
                              "  /* pos */ \"pos\": [1, -2.5, 3e2],\n"
                              "  \"\xC3\xA9\": true,\n" // a two-byte key: columns count characters
                              "  \"esc\": \"a\\\"b\\\\\",\n"
-                             "  \"kids\": [{\"n\": null}, false]\n"
+                             "  \"kids\": [{\"n\": null}, false],\n"
+                             "  /* two\n"
+                             "  lines */ \"last\": 0\n"
                              "}\n";
     const Node root = parse_ok(text);
     ASSERT_TRUE(root.is_object());
@@ -64,6 +70,7 @@ TEST(JsonPositions, NestedValuesKnowWhereTheyStart)
         { &kids.items()[0], 7, 12 },
         { kids.items()[0].find("n"), 7, 18 },
         { &kids.items()[1], 7, 25 },
+        { root.find("last"), 9, 20 },
     };
     for (const auto& e : expects) {
         ASSERT_NE(e.node, nullptr);
@@ -110,7 +117,8 @@ TEST_P(JsonErrors, NameTheLineAndWhatIsWrong)
     const Bad& b = GetParam();
     auto r = parse(b.text, "scenes/a.json");
     ASSERT_FALSE(r);
-    const std::string where = "scenes/a.json:" + std::to_string(b.line) + ":" + std::to_string(b.column) + ": ";
+    const std::string where
+        = "scenes/a.json:" + std::to_string(b.line) + ":" + std::to_string(b.column) + ": ";
     EXPECT_THAT(r.error().message, StartsWith(where));
     EXPECT_THAT(r.error().message, HasSubstr(b.what));
 }
@@ -122,15 +130,18 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonErrors,
         Bad { "unterminated_string", "{\n  \"a\": \"abc", 2, 12, "unterminated string" },
         Bad { "newline_in_string", "[\"abc\ndef\"]", 1, 6, "control character" },
         Bad { "duplicate_key", "{\n \"a\": 1,\n \"a\": 2\n}", 3, 2, "duplicate key \"a\"" },
-        Bad { "duplicate_key_in_large_object", object_with_duplicate_after(40), 41, 1, "duplicate key \"k3\"" },
+        Bad {
+            "duplicate_key_in_large_object", object_with_duplicate_after(40), 41, 1, "duplicate key \"k3\"" },
         Bad { "trailing_garbage", "{}\n x", 2, 2, "unexpected text after the value" },
         Bad { "second_value", "1 2", 1, 3, "unexpected text after the value" },
         Bad { "text_after_nul", std::string("{}\0x", 4), 1, 3, "unexpected text after the value" },
-        Bad { "empty", "", 1, 1, "empty input" }, Bad { "only_a_comment", "// nothing\n", 2, 1, "empty input" },
+        Bad { "empty", "", 1, 1, "empty input" },
+        Bad { "only_a_comment", "// nothing\n", 2, 1, "empty input" },
         Bad { "too_deep", nested(257), 1, 257, "deeper than 256" },
         Bad { "invalid_escape", "[\"a\\qb\"]", 1, 4, "invalid escape" },
         Bad { "bad_unicode_escape", "[\"\\u12G4\"]", 1, 3, "hex digits" },
-        Bad { "bare_nan", "{\"x\": NaN}", 1, 7, "NaN" }, Bad { "infinity", "[1, -Infinity]", 1, 6, "Infinity" },
+        Bad { "bare_nan", "{\"x\": NaN}", 1, 7, "NaN" },
+        Bad { "infinity", "[1, -Infinity]", 1, 6, "Infinity" },
         Bad { "invalid_utf8", "[\"\xFF\"]", 1, 3, "UTF-8" },
         Bad { "unclosed_comment", "[1 /* open", 1, 11, "unterminated /* comment" },
         Bad { "stray_slash", "[1 / 2]", 1, 5, "stray '/'" }),
@@ -138,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonErrors,
 
 TEST(JsonParse, AcceptsContentExtensionsAndTheDeepestNesting)
 {
-    EXPECT_EQ(write(parse_ok("\xEF\xBB\xBF/* c */ {\"a\": [1, 2,], // x\n \"b\": {},}")), "{\"a\":[1,2],\"b\":{}}");
+    EXPECT_EQ(
+        write(parse_ok("\xEF\xBB\xBF/* c */ {\"a\": [1, 2,], // x\n \"b\": {},}")), "{\"a\":[1,2],\"b\":{}}");
     EXPECT_TRUE(parse_ok(nested(256)).is_array());
 }
 
@@ -183,8 +195,8 @@ TEST(JsonWrite, CanonicalTextRoundTrips)
 
 TEST(JsonWrite, FloatsReadBackBitForBit)
 {
-    const double values[] = { 0.1 + 0.2, 1.0 / 3.0, DBL_MAX, DBL_MIN, 4.9406564584124654e-324, 9007199254740993.0,
-        -2.2250738585072009e-308, 1e23, 5e-310, 0.3f };
+    const double values[] = { 0.1 + 0.2, 1.0 / 3.0, DBL_MAX, DBL_MIN, 4.9406564584124654e-324,
+        9007199254740993.0, -2.2250738585072009e-308, 1e23, 5e-310, 0.3f };
     for (double v : values) {
         const std::string text = write(Node(v));
         const Node back = parse_ok(text);
@@ -197,8 +209,12 @@ TEST(JsonWrite, FloatsReadBackBitForBit)
 
 TEST(JsonWrite, OutputIsAlwaysValidJson)
 {
-    EXPECT_EQ(write(Node(std::string("a\xFF" "b\xE2\x82"))), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
-    EXPECT_EQ(write(Node(std::string("\xED\xA0\x80"))), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""); // a surrogate
+    EXPECT_EQ(write(Node(std::string("a\xFF"
+                                     "b\xE2\x82"))),
+        "\"a\xEF\xBF\xBD"
+        "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_EQ(
+        write(Node(std::string("\xED\xA0\x80"))), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""); // a surrogate
     EXPECT_EQ(write(Node(std::string("a\0b", 3))), "\"a\\u0000b\"");
     EXPECT_EQ(write(Node::object().set("\xC0", 1)), "{\"\xEF\xBF\xBD\":1}");
     Node floats = Node::array();
@@ -210,7 +226,8 @@ TEST(JsonWrite, PrettyIsIndentedAndReadsBack)
 {
     const Node n = parse_ok("{\"a\":[1,2],\"b\":{},\"c\":{\"d\":\"x\"}}");
     const std::string pretty = write_pretty(n);
-    EXPECT_EQ(pretty, "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": \"x\"\n  }\n}");
+    EXPECT_EQ(
+        pretty, "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": \"x\"\n  }\n}");
     EXPECT_EQ(parse_ok(pretty), n);
 }
 
@@ -219,10 +236,15 @@ TEST(JsonBuilder, BuildsWhatParsingReads)
     Node pos = Node::array();
     pos.push(1).push(2.5).push(std::int64_t { -3 });
     Node built = Node::object();
-    built.set("name", "Car").set("tag", std::string("Player")).set("on", true).set("pos", pos).set("none", Node());
+    built.set("name", "Car")
+        .set("tag", std::string("Player"))
+        .set("on", true)
+        .set("pos", pos)
+        .set("none", Node());
     built.set("tag", "Untagged"); // replaces in place, order kept
 
-    const Node parsed = parse_ok("{\"name\":\"Car\",\"tag\":\"Untagged\",\"on\":true,\"pos\":[1,2.5,-3],\"none\":null}");
+    const Node parsed
+        = parse_ok("{\"name\":\"Car\",\"tag\":\"Untagged\",\"on\":true,\"pos\":[1,2.5,-3],\"none\":null}");
     EXPECT_EQ(built, parsed);
     EXPECT_EQ(built.members().size(), 5u);
     EXPECT_EQ(built.members()[1].first, "tag");
@@ -254,8 +276,9 @@ TEST(JsonBuilder, WrongKindReadsEmpty)
     EXPECT_EQ(Node(true).as_string(), "");
     EXPECT_EQ(Node(static_cast<const char*>(nullptr)).as_string(), "");
 
-    const std::pair<Node, const char*> names[] = { { Node(), "null" }, { Node(false), "bool" }, { Node(1), "integer" },
-        { Node(1.5f), "number" }, { Node("x"), "text" }, { Node::array(), "list" }, { Node::object(), "object" } };
+    const std::pair<Node, const char*> names[]
+        = { { Node(), "null" }, { Node(false), "bool" }, { Node(1), "integer" }, { Node(1.5f), "number" },
+              { Node("x"), "text" }, { Node::array(), "list" }, { Node::object(), "object" } };
     for (const auto& [node, name] : names)
         EXPECT_STREQ(node.kind_name(), name);
 }

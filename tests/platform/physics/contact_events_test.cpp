@@ -203,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactEvents,
         Case { "triggers_on_two_bodies", two_body_triggers, 20, "TE TS" },
         Case { "disabling_ends_without_exit",
             [](PhysicsWorld& w) {
-                return sphere_in_trigger(w, [](PhysicsWorld& world, ColliderId t, Sphere, int i) {
+                return sphere_in_trigger(w, [](PhysicsWorld& world, ColliderId trig, Sphere, int i) {
                     if (i == 10 || i == 20)
-                        (void)world.set_collider_enabled(t, i == 20);
+                        (void)world.set_collider_enabled(trig, i == 20);
                 });
             },
             40, "TE TS - TE TS" },
@@ -219,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactEvents,
             30, "TE TS -" },
         Case { "removing_ends_without_exit",
             [](PhysicsWorld& w) {
-                return sphere_in_trigger(w, [](PhysicsWorld& world, ColliderId t, Sphere, int i) {
+                return sphere_in_trigger(w, [](PhysicsWorld& world, ColliderId trig, Sphere, int i) {
                     if (i == 10)
-                        (void)world.remove_collider(t);
+                        (void)world.remove_collider(trig);
                 });
             },
             30, "TE TS -" },

@@ -75,7 +75,10 @@ protected:
     static inline MeshId s_plane, s_box;
 };
 
-int channel(const Image& img, int x, int y, int c) { return img.at(x, y)[c]; }
+int channel(const Image& img, int x, int y, int c)
+{
+    return img.at(x, y)[c];
+}
 
 bool is_colour(glm::u8vec4 px, glm::ivec3 want, int tol = 6)
 {
@@ -114,7 +117,8 @@ TEST_F(RenderGlTest, BoxCastsAShadowOnThePlane)
     f.lighting.sun_direction = glm::normalize(glm::vec3(1, -1, 0)); // light travels towards +X
     f.lighting.shadow_radius = 8.0f;
     f.items.push_back({ s_plane, glm::scale(glm::mat4(1), glm::vec3(20, 1, 20)), Material {} });
-    f.items.push_back({ s_box, glm::translate(glm::mat4(1), glm::vec3(-2, 0.5f, 0)), Material { { 1, 0, 0, 1 } } });
+    f.items.push_back(
+        { s_box, glm::translate(glm::mat4(1), glm::vec3(-2, 0.5f, 0)), Material { { 1, 0, 0, 1 } } });
     const Image img = draw(f);
     // 256 px across 13.3 m: about 19 px per metre; the origin is the centre.
     const auto px = [](float x_m) { return static_cast<int>(128.0f + x_m * 192.0f / 10.0f); };
@@ -207,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UiFillTest,
                 { { 0.5f, 0.9f }, false } } },
         FillCase { "amount_clamped_above_one", FillMode::Radial360, 7.0f,
             { { { 0.45f, 0.1f }, true }, { { 0.1f, 0.5f }, true } } },
-        FillCase { "amount_clamped_below_zero", FillMode::Horizontal, -1.0f, { { { 0.05f, 0.5f }, false } } }),
+        FillCase {
+            "amount_clamped_below_zero", FillMode::Horizontal, -1.0f, { { { 0.05f, 0.5f }, false } } }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RenderGlTest, RoundedCornersAndClipAndPainterOrder)
@@ -226,8 +231,8 @@ TEST_F(RenderGlTest, RoundedCornersAndClipAndPainterOrder)
 TEST_F(RenderGlTest, TextWithoutAFontIsSkippedButRectsStillDraw)
 {
     Frame f;
-    f.ui.push_back({ UiText { "no font", { 0, 0 }, 30.0f, { 1, 1, 1, 1 }, Align::Start, Align::Start,
-        { 0, 0, 256, 100 }, 3 } });
+    f.ui.push_back({ UiText {
+        "no font", { 0, 0 }, 30.0f, { 1, 1, 1, 1 }, Align::Start, Align::Start, { 0, 0, 256, 100 }, 3 } });
     f.ui.push_back({ UiRect { { 0, 150, 50, 20 }, { 1, 1, 0, 1 } } });
     const auto before = engine::log::last_seq();
     const Image img = draw(f);
@@ -245,7 +250,8 @@ TEST_F(RenderGlTest, TextDrawsInItsColourWithinItsRect)
     ASSERT_TRUE(font) << font.error().message;
     const int index = s_renderer->add_font(*font);
     Frame f;
-    UiText t { "Hi", { 0, 0 }, 60.0f, { 1, 1, 1, 1 }, Align::Centre, Align::Centre, { 0, 0, 128, 192 }, index };
+    UiText t { "Hi", { 0, 0 }, 60.0f, { 1, 1, 1, 1 }, Align::Centre, Align::Centre, { 0, 0, 128, 192 },
+        index };
     f.ui.push_back({ t });
     const Image img = draw(f);
     int left = 0, right = 0;

@@ -41,12 +41,12 @@ Frame build_scene(Renderer& r)
     Material grass { { 0.28f, 0.5f, 0.2f, 1 }, Pattern::Noise, 2.0f };
     f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(200, 1, 200)), grass, false });
     Material road { { 0.2f, 0.2f, 0.22f, 1 }, Pattern::RoadMarkings, 1.0f, { 0.95f, 0.95f, 0.9f, 1 } };
-    f.items.push_back({ plane, glm::scale(glm::translate(glm::mat4(1), { 0, 0.01f, 0 }), glm::vec3(8, 1, 200)),
-        road, false });
+    f.items.push_back({ plane,
+        glm::scale(glm::translate(glm::mat4(1), { 0, 0.01f, 0 }), glm::vec3(8, 1, 200)), road, false });
 
     const MeshId shapes[] = { box, cylinder, sphere, capsule };
-    const glm::vec4 colours[] = { { 0.85f, 0.2f, 0.15f, 1 }, { 0.2f, 0.45f, 0.9f, 1 }, { 0.95f, 0.8f, 0.2f, 1 },
-        { 0.85f, 0.85f, 0.85f, 1 } };
+    const glm::vec4 colours[] = { { 0.85f, 0.2f, 0.15f, 1 }, { 0.2f, 0.45f, 0.9f, 1 },
+        { 0.95f, 0.8f, 0.2f, 1 }, { 0.85f, 0.85f, 0.85f, 1 } };
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 3; ++col) {
             for (int side = -1; side <= 1; side += 2) {
@@ -56,13 +56,15 @@ Frame build_scene(Renderer& r)
                 Material m { colours[k] };
                 if (k == 0 && col == 1)
                     m = Material { colours[k], Pattern::Checker, 0.5f, { 1, 1, 1, 1 } };
-                f.items.push_back({ shapes[k], glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(1.5f)), m });
+                f.items.push_back(
+                    { shapes[k], glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(1.5f)), m });
             }
         }
     }
     // A lamp that glows, and a glass block.
-    f.items.push_back({ sphere, glm::scale(glm::translate(glm::mat4(1), { -4.8f, 3.0f, -4 }), glm::vec3(0.6f)),
-        Material { { 1.0f, 0.9f, 0.5f, 1 }, Pattern::None, 1, { 1, 1, 1, 1 }, true }, false });
+    f.items.push_back(
+        { sphere, glm::scale(glm::translate(glm::mat4(1), { -4.8f, 3.0f, -4 }), glm::vec3(0.6f)),
+            Material { { 1.0f, 0.9f, 0.5f, 1 }, Pattern::None, 1, { 1, 1, 1, 1 }, true }, false });
     f.items.push_back({ box, glm::scale(glm::translate(glm::mat4(1), { 0, 1.0f, -8 }), glm::vec3(2, 2, 1)),
         Material { { 0.5f, 0.8f, 1.0f, 0.4f } } });
 
@@ -87,7 +89,8 @@ Frame build_scene(Renderer& r)
     f.ui.push_back({ title });
 
     f.ui.push_back({ UiRect { smoke::k_dial_rect, { 0, 0, 0, 0.45f }, 70.0f } });
-    f.ui.push_back({ UiRect { smoke::k_dial_rect, { 1.0f, 0.55f, 0.1f, 1 }, 70.0f, FillMode::Radial360, 0.7f } });
+    f.ui.push_back(
+        { UiRect { smoke::k_dial_rect, { 1.0f, 0.55f, 0.1f, 1 }, 70.0f, FillMode::Radial360, 0.7f } });
     f.ui.push_back({ UiRect { { 1120, 60, 100, 100 }, { 0.1f, 0.1f, 0.1f, 1 }, 50.0f } });
     UiText pct;
     pct.text = "70%";
@@ -98,7 +101,8 @@ Frame build_scene(Renderer& r)
     f.ui.push_back({ pct });
 
     f.ui.push_back({ UiRect { { 40, 640, 400, 28 }, { 0, 0, 0, 0.5f }, 14.0f } });
-    f.ui.push_back({ UiRect { { 40, 640, 400, 28 }, { 0.3f, 0.85f, 0.35f, 1 }, 14.0f, FillMode::Horizontal, 0.62f } });
+    f.ui.push_back(
+        { UiRect { { 40, 640, 400, 28 }, { 0.3f, 0.85f, 0.35f, 1 }, 14.0f, FillMode::Horizontal, 0.62f } });
     UiText label;
     label.text = "Fuel · Ünïcödé ok";
     label.size_px = 22.0f;
@@ -106,7 +110,8 @@ Frame build_scene(Renderer& r)
     label.v_align = Align::End;
     f.ui.push_back({ label });
     // Clipped: only the left half of this bar shows.
-    f.ui.push_back({ UiRect { { 480, 640, 200, 28 }, { 0.9f, 0.2f, 0.6f, 1 }, 6.0f }, glm::vec4(480, 600, 100, 100) });
+    f.ui.push_back(
+        { UiRect { { 480, 640, 200, 28 }, { 0.9f, 0.2f, 0.6f, 1 }, 6.0f }, glm::vec4(480, 600, 100, 100) });
     return f;
 }
 
@@ -150,6 +155,7 @@ int main(int argc, char** argv)
         log->error("{}", ok.error().message);
         return 1;
     }
-    log->info("wrote {} ({}x{}, {} draw calls)", argv[1], img.width, img.height, renderer->last_stats().draw_calls);
+    log->info(
+        "wrote {} ({}x{}, {} draw calls)", argv[1], img.width, img.height, renderer->last_stats().draw_calls);
     return 0;
 }

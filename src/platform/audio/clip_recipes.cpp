@@ -371,11 +371,16 @@ std::vector<float> opponent_search()
     for (int beat = 0; beat < 4; ++beat) {
         const float hz = beat % 2 == 0 ? 1760.0f : 1318.5f;
         const std::size_t start = n * static_cast<std::size_t>(beat) / 4;
-        add_into_loop(out, start, samples_for(0.8), [hz](std::size_t j) {
-            const float t = seconds_at(j);
-            const float f = hz * (1.0f - 0.02f * t);
-            return std::min(1.0f, t / 0.002f) * (0.35f * sine(f * t) + 0.08f * sine(2.0f * f * t))
-                * std::exp(-t / 0.3f);
+        Phasor osc(hz);
+        Decay fade(0.3f);
+        float attack = 0.0f;
+        add_into_loop(out, start, samples_for(0.8), [&](std::size_t j) {
+            if (j % 64 == 0)
+                osc.set_hz(hz * (1.0f - 0.02f * seconds_at(j))); // a slight downward chirp
+            attack = std::min(1.0f, attack + 1.0f / (0.002f * rate));
+            const float v = attack * (0.35f * osc.sin1() + 0.08f * osc.sin2()) * fade.next();
+            osc.step();
+            return v;
         });
     }
     Biquad hat = Biquad::highpass(6000.0f, 0.7f);
@@ -541,14 +546,20 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         };
         add_note(lead, s * step, len * step - step / 8, lead_shape, 0.3f, tone);
     }
-    // Dotted-quarter echo on the melody, wrapped around the loop.
+    // Dotted-quarter echo on the melody (y[i] = x[i] + 0.3 y[i - d]), in
+    // place. The echoes of the loop's end then carry on into its start,
+    // fading by 0.3 each repeat, as they do when the loop repeats.
     {
+        constexpr float feedback = 0.3f;
         const std::size_t delay = 3 * step;
-        std::vector<float> wet = lead;
-        for (int pass = 0; pass < 2; ++pass)
-            for (std::size_t i = 0, j = n - delay; i < n; ++i, j = j + 1 == n ? 0 : j + 1)
-                wet[i] = lead[i] + 0.3f * wet[j];
-        lead.swap(wet);
+        for (std::size_t i = delay; i < n; ++i)
+            lead[i] += feedback * lead[i - delay];
+        std::vector<float> carry(lead.end() - static_cast<std::ptrdiff_t>(delay), lead.end());
+        for (std::size_t base = 0; base + delay <= n - delay && base < 12 * delay; base += delay)
+            for (std::size_t i = 0; i < delay; ++i) {
+                carry[i] *= feedback;
+                lead[base + i] += carry[i];
+            }
     }
 
     // Chords: a soft sustained triad or an eighth-note arpeggio.
@@ -645,11 +656,10 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
 
     OnePole soften(9000.0f);
     filter_loop(band, [&soften](float x) { return soften.lowpass(x); });
-    std::vector<float> out(n);
     for (std::size_t i = 0, j = 0; i < n; ++i, j = j + 1 == band.size() ? 0 : j + 1)
-        out[i] = band[j] + lead[i];
-    normalize(out, 0.8f);
-    return out;
+        lead[i] += band[j];
+    normalize(lead, 0.8f);
+    return lead;
 }
 
 } // namespace

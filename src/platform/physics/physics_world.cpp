@@ -196,6 +196,9 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         , skip(s)
         , ignore_triggers(skip_triggers)
     {
+        // The default sub-simplex cast is centimetres off on large boxes,
+        // which makes resting wheels jitter.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override

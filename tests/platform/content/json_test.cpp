@@ -91,6 +91,10 @@ TEST(JsonPositions, OneLongLineKeepsCounting)
     // Each entry is 11 bytes but 10 characters, comma included.
     EXPECT_EQ(root.items()[999].column(), 2 + 999 * 10);
     EXPECT_EQ(root.items()[1000].column(), 2 + 1000 * 10);
+
+    const Node indented = parse_ok("[\n\t\r            \t 5]"); // long runs of blanks are skipped by words
+    EXPECT_EQ(indented.items()[0].line(), 2);
+    EXPECT_EQ(indented.items()[0].column(), 17);
 }
 
 struct Bad {

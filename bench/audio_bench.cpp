@@ -14,7 +14,10 @@ namespace {
 using engine::audio::ClipLibrary;
 using engine::audio::Mixer;
 
-void quiet() { engine::log::set_level(spdlog::level::warn); }
+void quiet()
+{
+    engine::log::set_level(spdlog::level::warn);
+}
 
 void BM_SynthesizeAllClips(benchmark::State& state)
 {

@@ -67,6 +67,7 @@ void content_parse_scene(benchmark::State& state)
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
     state.counters["objects"] = object_count;
+    state.counters["text_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(content_parse_scene)->Unit(benchmark::kMillisecond);
 

@@ -85,8 +85,8 @@ void report(benchmark::State& state, const std::vector<double>& samples, const c
     state.counters[fmt::format("p99_{}", unit)] = percentile(samples, 0.99);
 }
 
-// One get_int from the cache. Timed in batches of 1000 so the clock's own
-// cost (about 20 ns) stays out of the figure.
+// get_int from the cache, timed in batches of 1000 so the clock's own cost
+// (about 20 ns) stays out of the figure.
 void BM_ReadCached(benchmark::State& state)
 {
     BenchDir dir;
@@ -102,12 +102,14 @@ void BM_ReadCached(benchmark::State& state)
             k = k + 1 == keys.size() ? 0 : k + 1;
         }
         const std::chrono::duration<double> took = Clock::now() - start;
-        state.SetIterationTime(took.count() / batch);
+        state.SetIterationTime(took.count());
         samples.push_back(took.count() * 1e9 / batch);
     }
+    state.SetItemsProcessed(state.iterations() * batch);
     report(state, samples, "ns");
 }
-BENCHMARK(BM_ReadCached)->UseManualTime()->Unit(benchmark::kNanosecond);
+// The benchmark's own time is per batch; the counters are per read.
+BENCHMARK(BM_ReadCached)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One committed upsert (WAL, synchronous=NORMAL). A checkpoint every 1000
 // writes stands in for the scene loads; it is not counted.

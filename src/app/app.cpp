@@ -49,6 +49,20 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
             app->m_store.emplace(std::move(*s));
     }
 
+    engine::services::ServiceOptions so;
+    so.adverts = options.adverts;
+    so.analytics = options.analytics;
+    so.remote_config = options.remote_config;
+    so.interstitial_pacing_s = options.interstitial_pacing;
+    so.spawn_links = !options.headless && !options.automation; // tests and QA never launch a browser
+    if (app->m_store && app->m_store->file() != ":memory:")
+        so.analytics_db = app->m_store->file();
+    if (options.automation || options.headless)
+        so.session_seed = options.seed;
+    app->m_services = std::make_unique<engine::services::Services>(so);
+    if (auto* rc = app->m_services->remote_config())
+        rc->fetch(options.content_dir / "remote_config.json", data_dir / "remote_config.json", options.remote_config_file);
+
     auto content = engine::content::ContentLibrary::open(options.content_dir);
     if (!content)
         return engine::fail("content in {} unusable: {}", options.content_dir.string(), content.error().message);
@@ -65,6 +79,7 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     app->m_protocol->frame_time = options.frame_time;
     app->m_protocol->run_frame = [a = app.get()](double dt) { a->frame(dt); };
     app->add_store_ops();
+    app->add_service_ops();
 
     // The first scene: --scene by name or index, else index 0.
     engine::Result<void> loaded;
@@ -122,7 +137,115 @@ void App::add_store_ops()
     });
 }
 
-void App::frame(double real_dt) { m_world.frame(real_dt); }
+void App::add_service_ops()
+{
+    using engine::content::Node;
+    namespace sv = engine::services;
+    const auto absent = [](const char* what) { return engine::fail("{} service is switched off", what); };
+    m_protocol->add("events", [this, absent](const Node&) -> engine::Result<Node> {
+        auto* a = m_services->analytics();
+        if (!a)
+            return absent("the analytics");
+        Node list = Node::array();
+        for (const auto& e : a->events()) {
+            Node ev = Node::object();
+            ev.set("name", e.name);
+            Node params = Node::object();
+            for (const auto& [k, v] : e.params)
+                params.set(k, v);
+            ev.set("params", std::move(params));
+            ev.set("real_time", e.real_time);
+            list.push(std::move(ev));
+        }
+        Node n = Node::object();
+        n.set("events", std::move(list));
+        return n;
+    });
+    m_protocol->add("ads", [this, absent](const Node&) -> engine::Result<Node> {
+        auto* ads = m_services->adverts();
+        if (!ads)
+            return absent("the advertising");
+        Node list = Node::array();
+        for (const auto& r : ads->requests()) {
+            Node e = Node::object();
+            e.set("kind", std::string(sv::to_string(r.kind)));
+            e.set("time", r.real_time);
+            e.set("outcome", std::string(sv::to_string(r.outcome)));
+            e.set("end", std::string(sv::to_string(r.end)));
+            list.push(std::move(e));
+        }
+        Node n = Node::object();
+        n.set("requests", std::move(list));
+        if (auto cur = ads->current()) {
+            Node c = Node::object();
+            c.set("kind", std::string(sv::to_string(cur->kind)));
+            c.set("seconds_left", cur->seconds_left);
+            c.set("can_close", cur->can_close);
+            n.set("on_show", std::move(c));
+        }
+        return n;
+    });
+    m_protocol->add("ad_finish", [this, absent](const Node& req) -> engine::Result<Node> {
+        auto* ads = m_services->adverts();
+        if (!ads)
+            return absent("the advertising");
+        const Node* w = req.find("watched");
+        if (!w || !w->is_bool())
+            return engine::fail("ad_finish needs \"watched\": true or false");
+        if (!ads->finish(w->as_bool()))
+            return engine::fail("no rewarded advert is on show");
+        Node n = Node::object();
+        n.set("note", "a watched advert's reward is delivered on the next frame");
+        return n;
+    });
+    m_protocol->add("remote_config", [this, absent](const Node& req) -> engine::Result<Node> {
+        auto* rc = m_services->remote_config();
+        if (!rc)
+            return absent("the remote-configuration");
+        const Node* key = req.find("key");
+        const Node* value = req.find("value");
+        if (!key || !key->is_string() || !value || !value->is_bool())
+            return engine::fail("remote_config needs \"key\" and a boolean \"value\"");
+        rc->set(key->as_string(), value->as_bool());
+        return Node::object();
+    });
+    m_protocol->add("os", [this, absent](const Node&) -> engine::Result<Node> {
+        auto* os = m_services->operating_system();
+        if (!os)
+            return absent("the operating-system");
+        Node links = Node::array();
+        for (const auto& l : os->links()) {
+            Node e = Node::object();
+            e.set("url", l.url);
+            e.set("opened", l.opened);
+            e.set("reason", l.reason);
+            links.push(std::move(e));
+        }
+        Node shares = Node::array();
+        for (const auto& sh : os->shares()) {
+            Node e = Node::object();
+            e.set("text", sh.text);
+            Node fields = Node::object();
+            for (const auto& [k, v] : sh.fields)
+                fields.set(k, v);
+            e.set("fields", std::move(fields));
+            shares.push(std::move(e));
+        }
+        Node n = Node::object();
+        n.set("links", std::move(links));
+        n.set("shares", std::move(shares));
+        n.set("quit_requests", os->quit_requests());
+        return n;
+    });
+}
+
+void App::frame(double real_dt)
+{
+    m_services->update(real_dt);
+    m_world.frame(real_dt);
+    if (auto* os = m_services->operating_system(); os && os->quit_requested())
+        m_quit = true;
+}
 
 bool App::quit_requested() const { return m_quit || m_protocol->quit_requested(); }
 

@@ -9,6 +9,7 @@
 #include "platform/automation/automation.h"
 #include "platform/content/scene_loader.h"
 #include "platform/core/world.h"
+#include "platform/services/services.h"
 #include "platform/store/progress_store.h"
 
 namespace app {
@@ -25,6 +26,12 @@ struct Options {
     long long frames = -1;          // stop after this many frames (-1: no limit)
     double seconds = -1;            // stop after this much game-loop real time
     bool unthrottled = false;       // headless: don't wait for real time between frames
+    // Platform services; each can be switched off (absent to the game).
+    bool adverts = true;
+    bool analytics = true;
+    bool remote_config = true;
+    double interstitial_pacing = 30.0;
+    std::filesystem::path remote_config_file;
 };
 
 // The running game: the engine world, content, progress store and the
@@ -41,6 +48,7 @@ public:
 
     engine::World& world() { return m_world; }
     engine::store::ProgressStore* store() { return m_store ? &*m_store : nullptr; }
+    engine::services::Services& services() { return *m_services; }
     bool quit_requested() const;
 
 private:
@@ -48,11 +56,13 @@ private:
     int run_automation();
     int run_headless();
     void add_store_ops();
+    void add_service_ops();
 
     Options m_options;
     engine::World m_world;
     std::optional<engine::content::ContentLibrary> m_content;
     std::optional<engine::store::ProgressStore> m_store;
+    std::unique_ptr<engine::services::Services> m_services;
     std::unique_ptr<engine::automation::Protocol> m_protocol;
     bool m_quit = false;
 };

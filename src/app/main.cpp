@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "platform/core/log.h"
+#include "platform/services/analytics.h"
 #include "platform/store/data_dir.h"
 
 #ifndef DA_VERSION
@@ -63,6 +64,18 @@ int main(int argc, char** argv)
     cli.add_option("--seconds", opt.seconds, "Headless: stop after this many seconds of game loop");
     cli.add_flag("--unthrottled", opt.unthrottled, "Headless: run frames back to back instead of in real time");
 
+    bool no_ads = false, no_analytics = false, no_remote = false;
+    cli.add_flag("--no-ads", no_ads, "Switch the advertising service off");
+    cli.add_flag("--no-analytics", no_analytics, "Switch the analytics service off");
+    cli.add_flag("--no-remote-config", no_remote, "Switch remote configuration off (every key reads false)");
+    cli.add_option("--remote-config", opt.remote_config_file, "A remote-configuration JSON file read over the defaults")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--interstitial-pacing", opt.interstitial_pacing, "Real seconds between interstitial adverts")
+        ->check(CLI::NonNegativeNumber);
+
+    auto* report_cmd = cli.add_subcommand("report", "Print the level funnel per mode from the stored analytics events");
+    report_cmd->fallthrough();
+
     auto* validate_cmd = cli.add_subcommand("validate", "Check every scene and template in the content folder");
     std::filesystem::path validate_dir = opt.content_dir;
     validate_cmd->add_option("dir", validate_dir, "Content folder (default: the game's)");
@@ -73,8 +86,22 @@ int main(int argc, char** argv)
     if (!data_dir.empty())
         opt.data_dir = data_dir;
 
+    opt.adverts = !no_ads;
+    opt.analytics = !no_analytics;
+    opt.remote_config = !no_remote;
+
     if (*validate_cmd)
         return validate(validate_dir);
+    if (*report_cmd) {
+        const auto db = engine::store::progress_file(engine::store::resolve_data_dir(opt.data_dir));
+        auto text = engine::services::analytics_report(db);
+        if (!text) {
+            std::fprintf(stderr, "report: %s\n", text.error().message.c_str());
+            return 1;
+        }
+        std::fwrite(text->data(), 1, text->size(), stdout);
+        return 0;
+    }
 
     if (!opt.headless) {
         engine::log::get("app")->warn("this build has no window yet; running headless");

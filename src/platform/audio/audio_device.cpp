@@ -13,7 +13,8 @@ namespace {
 void fill(void* user, Uint8* stream, int bytes)
 {
     // SDL hands over a buffer of exactly the negotiated format: float32 stereo.
-    static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    static_cast<Mixer*>(user)->mix(
+        reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 } // namespace
@@ -54,7 +55,8 @@ Result<AudioDevice> AudioDevice::open(Mixer& mixer)
     }
     mixer.m_device = id;
     SDL_PauseAudioDevice(id, 0);
-    log::get("audio")->info("playing on '{}' driver, {} Hz, {} frames per callback", driver, have.freq, have.samples);
+    log::get("audio")->info(
+        "playing on '{}' driver, {} Hz, {} frames per callback", driver, have.freq, have.samples);
     return AudioDevice(mixer, id, have.samples, owns_subsystem);
 }
 
@@ -86,7 +88,10 @@ AudioDevice& AudioDevice::operator=(AudioDevice&& other) noexcept
     return *this;
 }
 
-AudioDevice::~AudioDevice() { close(); }
+AudioDevice::~AudioDevice()
+{
+    close();
+}
 
 void AudioDevice::close()
 {

@@ -29,7 +29,8 @@ ClipLibrary ClipLibrary::synthesize()
     double seconds = 0.0;
     for (const auto& [name, clip] : lib.m_clips)
         seconds += clip->duration();
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const auto ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log::get("audio")->info("synthesized {} clips ({:.1f} s of sound) in {:.0f} ms", lib.size(), seconds, ms);
     return lib;
 }

@@ -13,7 +13,10 @@ using namespace synth;
 
 namespace {
 
-float seconds_at(std::size_t i) { return static_cast<float>(i) / rate; }
+float seconds_at(std::size_t i)
+{
+    return static_cast<float>(i) / rate;
+}
 
 // Adds `count` samples made by `fn(k)` (k counts from 0) into a loop from
 // `start` on, wrapping past the end.
@@ -38,7 +41,8 @@ std::vector<float> click()
     OnePole hp(3000.0f);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = seconds_at(i);
-        out[i] = 0.7f * sine(2400.0f * t) * std::exp(-t / 0.004f) + 0.3f * sine(4100.0f * t) * std::exp(-t / 0.002f)
+        out[i] = 0.7f * sine(2400.0f * t) * std::exp(-t / 0.004f)
+            + 0.3f * sine(4100.0f * t) * std::exp(-t / 0.002f)
             + 0.15f * hp.highpass(noise.next()) * std::exp(-t / 0.0015f);
     }
     fade_ends(out, 8, 64);
@@ -110,7 +114,8 @@ std::vector<float> explosion()
         const float attack = 1.0f - onset.next();
         thump[i] = sine(phase) * attack * thump_env.next();
         const float flutter = 0.8f + 0.2f * sine(3.1f * seconds_at(i));
-        rumble[i] = rumble_b.lowpass(rumble_a.lowpass(noise.next())) * (1.0f - swell.next()) * rumble_env.next() * flutter;
+        rumble[i] = rumble_b.lowpass(rumble_a.lowpass(noise.next())) * (1.0f - swell.next())
+            * rumble_env.next() * flutter;
         const float density = i < debris_end ? 0.04f * debris_env.next() : 0.0f;
         debris[i] = debris_bp.process(noise.unit() < density ? noise.next() : 0.0f);
         blast[i] = blast_lp.lowpass(noise.next()) * attack * blast_env.next();
@@ -139,8 +144,8 @@ std::vector<float> selected()
         Decay d1(0.35f), d2(0.2f), d3(0.12f), d4(0.08f);
         for (std::size_t i = start; i < out.size(); ++i) {
             const float attack = std::min(1.0f, seconds_at(i - start) / 0.003f);
-            const float s = osc.sin1() * d1.next() + 0.35f * osc.sin2() * d2.next() + 0.12f * osc.sin3() * d3.next()
-                + 0.08f * shimmer.sin1() * d4.next();
+            const float s = osc.sin1() * d1.next() + 0.35f * osc.sin2() * d2.next()
+                + 0.12f * osc.sin3() * d3.next() + 0.08f * shimmer.sin1() * d4.next();
             osc.step();
             shimmer.step();
             out[i] += level * attack * s;
@@ -179,7 +184,8 @@ float polyblep(float t, float dt)
 // A small formant synthesizer: a glottal sawtooth (tilted by a lowpass) and
 // aspiration through three parallel formant band-passes, plus band-passed
 // noise for consonants. Parameters glide between segments.
-std::vector<float> speak(const Segment* segs, std::size_t count, float f0, float formant_scale, std::uint32_t seed)
+std::vector<float> speak(
+    const Segment* segs, std::size_t count, float f0, float formant_scale, std::uint32_t seed)
 {
     double total = 0.0;
     for (std::size_t s = 0; s < count; ++s)
@@ -298,7 +304,8 @@ std::vector<float> engine_hum()
         const float offset = noise.unit();
         auto& w = wave[static_cast<std::size_t>(k % wobbles)];
         for (std::size_t j = 0; j < period; ++j)
-            w[j] += a * sine(static_cast<float>(k) * static_cast<float>(j) / static_cast<float>(period) + offset);
+            w[j] += a
+                * sine(static_cast<float>(k) * static_cast<float>(j) / static_cast<float>(period) + offset);
     }
     std::vector<float> out(n, 0.0f);
     for (std::size_t g = 0; g < wave.size(); ++g) {
@@ -423,21 +430,20 @@ constexpr std::array<int, 7> minor { 0, 2, 3, 5, 7, 8, 10 };
 constexpr std::array<int, 7> dorian { 0, 2, 3, 5, 7, 9, 10 };
 
 constexpr std::array<Song, 4> songs { {
-    { 124.0f, 60, major, { 0, 4, 5, 3 },
-        "f-h-k-h-j-l-j-h-i-k-m---l-k-i-h-f-h-k-m-l---j-l-m-l-k-i-k-i-h---", Lead::Bell, Pad::Sustain,
-        Bass::Quarters, Drums::Rock },
-    { 132.0f, 57, minor, { 0, 5, 2, 6 },
-        "k-h-k-m-m-k-i-k-j-h-f-h-j-l-n---o-n-m-k-m-k-m-n-o---m-j-l---j---", Lead::Pluck, Pad::Arpeggio,
-        Bass::RootFifth, Drums::FourFloor },
-    { 126.0f, 55, major, { 0, 3, 1, 4 },
-        "d-f-h-k-i-h-g-i-l-k-i-h-j-h-e---k-m-l-k-n-m-k-i-l-i-k-l-o---j---", Lead::Soft, Pad::Sustain,
-        Bass::Offbeat, Drums::HalfTime },
-    { 138.0f, 50, dorian, { 0, 3, 0, 6 },
-        "h.h.k-h.i.g.i-n-m-l-k-h-j-l-j-g-h.k.m-o-n-m-l-i-l-h-l-o-n---l---", Lead::Pluck, Pad::Arpeggio,
-        Bass::Quarters, Drums::FourFloor },
+    { 124.0f, 60, major, { 0, 4, 5, 3 }, "f-h-k-h-j-l-j-h-i-k-m---l-k-i-h-f-h-k-m-l---j-l-m-l-k-i-k-i-h---",
+        Lead::Bell, Pad::Sustain, Bass::Quarters, Drums::Rock },
+    { 132.0f, 57, minor, { 0, 5, 2, 6 }, "k-h-k-m-m-k-i-k-j-h-f-h-j-l-n---o-n-m-k-m-k-m-n-o---m-j-l---j---",
+        Lead::Pluck, Pad::Arpeggio, Bass::RootFifth, Drums::FourFloor },
+    { 126.0f, 55, major, { 0, 3, 1, 4 }, "d-f-h-k-i-h-g-i-l-k-i-h-j-h-e---k-m-l-k-n-m-k-i-l-i-k-l-o---j---",
+        Lead::Soft, Pad::Sustain, Bass::Offbeat, Drums::HalfTime },
+    { 138.0f, 50, dorian, { 0, 3, 0, 6 }, "h.h.k-h.i.g.i-n-m-l-k-h-j-l-j-g-h.k.m-o-n-m-l-i-l-h-l-o-n---l---",
+        Lead::Pluck, Pad::Arpeggio, Bass::Quarters, Drums::FourFloor },
 } };
 
-float midi_hz(int note) { return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f); }
+float midi_hz(int note)
+{
+    return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f);
+}
 
 int step_semitones(const std::array<int, 7>& scale, int step)
 {
@@ -453,7 +459,8 @@ struct NoteShape {
 
 // `tone()` gives the next raw sample of the note's oscillator.
 template <class Tone>
-void add_note(std::vector<float>& loop, std::size_t start, std::size_t gate, const NoteShape& shape, float level, Tone&& tone)
+void add_note(std::vector<float>& loop, std::size_t start, std::size_t gate, const NoteShape& shape,
+    float level, Tone&& tone)
 {
     const std::size_t release = samples_for(shape.release);
     const float attack_step = 1.0f / std::max(1.0f, shape.attack * rate);
@@ -482,7 +489,8 @@ DrumKit make_drums(Noise& noise)
     for (std::size_t i = 0; i < kit.kick.size(); ++i) {
         const float t = seconds_at(i);
         phase += (45.0f + 90.0f * std::exp(-t / 0.03f)) / rate;
-        kit.kick[i] = sine(phase) * std::exp(-t / 0.12f) + 0.3f * click_lp.lowpass(noise.next()) * std::exp(-t / 0.002f);
+        kit.kick[i] = sine(phase) * std::exp(-t / 0.12f)
+            + 0.3f * click_lp.lowpass(noise.next()) * std::exp(-t / 0.002f);
     }
     kit.snare.resize(samples_for(0.2));
     Biquad snare_bp = Biquad::bandpass(2500.0f, 0.8f);
@@ -565,17 +573,18 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
     // Chords: a soft sustained triad or an eighth-note arpeggio.
     for (std::size_t bar = 0; bar < 4; ++bar) {
         const int root = song.chords[bar];
-        const std::array<int, 3> triad { step_semitones(song.scale, root), step_semitones(song.scale, root + 2),
-            step_semitones(song.scale, root + 4) };
+        const std::array<int, 3> triad { step_semitones(song.scale, root),
+            step_semitones(song.scale, root + 2), step_semitones(song.scale, root + 4) };
         if (song.pad == Pad::Sustain) {
             for (int semis : triad) {
                 const float hz = midi_hz(song.root_midi + semis);
                 Phasor osc(hz);
-                add_note(band, bar * 8 * step, 8 * step, NoteShape { 0.08f, 1.0f, 0.8f, 0.2f }, 0.09f, [&osc] {
-                    const float v = osc.sin1() - osc.sin3() / 9.0f; // a rounded triangle
-                    osc.step();
-                    return v;
-                });
+                add_note(
+                    band, bar * 8 * step, 8 * step, NoteShape { 0.08f, 1.0f, 0.8f, 0.2f }, 0.09f, [&osc] {
+                        const float v = osc.sin1() - osc.sin3() / 9.0f; // a rounded triangle
+                        osc.step();
+                        return v;
+                    });
             }
         } else {
             for (std::size_t e = 0; e < 8; ++e) {
@@ -583,11 +592,12 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
                 const int semis = triad[order[e]] + (e >= 4 ? 12 : 0);
                 const float hz = midi_hz(song.root_midi + semis);
                 Phasor osc(hz);
-                add_note(band, (bar * 8 + e) * step, step, NoteShape { 0.004f, 0.15f, 0.0f, 0.05f }, 0.12f, [&osc] {
-                    const float v = osc.sin1() + 0.2f * osc.sin2();
-                    osc.step();
-                    return v;
-                });
+                add_note(band, (bar * 8 + e) * step, step, NoteShape { 0.004f, 0.15f, 0.0f, 0.05f }, 0.12f,
+                    [&osc] {
+                        const float v = osc.sin1() + 0.2f * osc.sin2();
+                        osc.step();
+                        return v;
+                    });
             }
         }
     }
@@ -598,8 +608,8 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
         auto bass_note = [&](std::size_t eighth, std::size_t len, int semis) {
             const float hz = midi_hz(root + semis);
             Phasor osc(hz);
-            add_note(band, (bar * 8 + eighth) * step, len * step - step / 6, NoteShape { 0.005f, 0.2f, 0.6f, 0.04f },
-                0.35f, [&osc] {
+            add_note(band, (bar * 8 + eighth) * step, len * step - step / 6,
+                NoteShape { 0.005f, 0.2f, 0.6f, 0.04f }, 0.35f, [&osc] {
                     const float v = osc.sin1() + 0.3f * osc.sin2() + 0.1f * osc.sin3();
                     osc.step();
                     return v;
@@ -666,7 +676,8 @@ std::vector<float> render_song(const Song& song, std::uint32_t seed)
 
 std::vector<float> music(int index)
 {
-    const std::size_t i = index >= 0 && index < static_cast<int>(songs.size()) ? static_cast<std::size_t>(index) : 0;
+    const std::size_t i
+        = index >= 0 && index < static_cast<int>(songs.size()) ? static_cast<std::size_t>(index) : 0;
     return render_song(songs[i], 71u + static_cast<std::uint32_t>(i));
 }
 

@@ -11,9 +11,15 @@
 namespace engine::audio {
 namespace {
 
-float clamp_volume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clamp_volume(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
-float clamp_pitch(float p) { return std::isnan(p) ? 1.0f : std::clamp(p, Mixer::min_pitch, Mixer::max_pitch); }
+float clamp_pitch(float p)
+{
+    return std::isnan(p) ? 1.0f : std::clamp(p, Mixer::min_pitch, Mixer::max_pitch);
+}
 
 // Linear up to the knee, then bends smoothly towards (never reaching) 1.
 float soft_clip(float x)
@@ -105,7 +111,10 @@ Mixer::Voice* Mixer::live(VoiceId id)
     return v.generation == id.generation && v.state == State::Playing ? &v : nullptr;
 }
 
-const Mixer::Voice* Mixer::live(VoiceId id) const { return const_cast<Mixer*>(this)->live(id); }
+const Mixer::Voice* Mixer::live(VoiceId id) const
+{
+    return const_cast<Mixer*>(this)->live(id);
+}
 
 void Mixer::stop(VoiceId id)
 {
@@ -251,7 +260,10 @@ void Mixer::advance(double seconds)
     m_master = m_master_target;
 }
 
-std::vector<PlayedRecord> Mixer::take_one_shots() { return std::exchange(m_one_shots, {}); }
+std::vector<PlayedRecord> Mixer::take_one_shots()
+{
+    return std::exchange(m_one_shots, {});
+}
 
 std::vector<VoiceInfo> Mixer::active_voices() const
 {
@@ -261,8 +273,8 @@ std::vector<VoiceInfo> Mixer::active_voices() const
         const Voice& v = m_voices[i];
         if (v.state != State::Playing)
             continue;
-        out.push_back(VoiceInfo { VoiceId { static_cast<std::uint32_t>(i), v.generation }, v.clip->name(), v.volume,
-            v.pitch, v.loop, v.paused, v.one_shot });
+        out.push_back(VoiceInfo { VoiceId { static_cast<std::uint32_t>(i), v.generation }, v.clip->name(),
+            v.volume, v.pitch, v.loop, v.paused, v.one_shot });
     }
     return out;
 }

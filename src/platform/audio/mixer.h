@@ -58,7 +58,8 @@ public:
     // Starts a voice from the clip's start. Volume is clamped to 0..1, pitch
     // to 0.05..4 (NaN reads 0 and 1). An empty clip gives an empty id; so does
     // a full mixer with no one-shot to replace (logged).
-    VoiceId play(std::shared_ptr<const Clip> clip, float volume = 1.0f, float pitch = 1.0f, bool loop = false);
+    VoiceId play(
+        std::shared_ptr<const Clip> clip, float volume = 1.0f, float pitch = 1.0f, bool loop = false);
     // Fire and forget on top of whatever plays; recorded for take_one_shots().
     void play_one_shot(std::shared_ptr<const Clip> clip, float volume = 1.0f);
 

@@ -20,7 +20,10 @@ inline constexpr float pi = 3.14159265358979f;
 inline constexpr float two_pi = 2.0f * pi;
 
 // Number of samples in `seconds`, rounded.
-inline std::size_t samples_for(double seconds) { return static_cast<std::size_t>(seconds * rate + 0.5); }
+inline std::size_t samples_for(double seconds)
+{
+    return static_cast<std::size_t>(seconds * rate + 0.5);
+}
 
 // Seeded white noise in [-1, 1).
 class Noise {
@@ -70,7 +73,8 @@ public:
         const float f = fraction(cycles) * static_cast<float>(size);
         const int i = std::min(static_cast<int>(f), size - 1);
         const float t = f - static_cast<float>(i);
-        return m_values[static_cast<std::size_t>(i)] * (1.0f - t) + m_values[static_cast<std::size_t>(i) + 1] * t;
+        return m_values[static_cast<std::size_t>(i)] * (1.0f - t)
+            + m_values[static_cast<std::size_t>(i) + 1] * t;
     }
 
 private:
@@ -83,7 +87,10 @@ private:
     std::array<float, size + 1> m_values {};
 };
 
-inline float sine(float cycles) { return SineTable::get()(cycles); }
+inline float sine(float cycles)
+{
+    return SineTable::get()(cycles);
+}
 
 // Triangle in [-1, 1] of a phase in cycles: mellow (odd harmonics falling as
 // 1/n^2), no table needed.
@@ -269,8 +276,7 @@ private:
 // Runs `filter` over a loop twice, keeping the second pass: the filter's state
 // at the seam is then the steady state of the repeating signal, so the loop
 // stays seamless after filtering.
-template <class Fn>
-void filter_loop(std::vector<float>& loop, Fn&& filter)
+template <class Fn> void filter_loop(std::vector<float>& loop, Fn&& filter)
 {
     for (float x : loop)
         (void)filter(x);
@@ -280,7 +286,8 @@ void filter_loop(std::vector<float>& loop, Fn&& filter)
 
 // Adds `src` into a loop starting at `start`; whatever runs past the end
 // wraps to the front, as it would sound when the loop repeats.
-inline void add_wrapped(std::vector<float>& loop, std::size_t start, const std::vector<float>& src, float gain)
+inline void add_wrapped(
+    std::vector<float>& loop, std::size_t start, const std::vector<float>& src, float gain)
 {
     const std::size_t n = loop.size();
     if (n == 0)

@@ -126,8 +126,7 @@ Protocol::Protocol(World& world) : m_world(world)
     run_frame = [this](double dt) { m_world.frame(dt); };
     add_core_ops();
     // Operations that later subsystems provide answer this until they do.
-    for (const char* op : { "click", "tap", "screenshot", "drive", "kit", "events", "ads", "ad_finish",
-             "remote_config", "os", "audio", "store", "store_set" }) {
+    for (const char* op : { "click", "tap", "screenshot", "drive", "kit", "audio" }) {
         std::string name = op;
         m_ops[name] = [name](const Node&) -> Result<Node> {
             return fail("not available: '{}' needs a subsystem this build does not run yet", name);

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/log.h"
@@ -21,6 +22,10 @@ constexpr int role_collider = 2;
 // Solid contacts count while the shapes are this close (m): resting bodies
 // hover around zero, and a small slop keeps them from flickering in and out.
 constexpr float collision_slop = 0.01f;
+
+// Static solid boxes with a half extent above this (m) are built from
+// triangles.
+constexpr float big_box_size = 100.0f;
 
 btVector3 to_bt(glm::vec3 v) { return { v.x, v.y, v.z }; }
 btQuaternion to_bt(glm::quat q) { return { q.x, q.y, q.z, q.w }; }
@@ -526,7 +531,25 @@ struct PhysicsWorld::Impl {
         c->body = body;
         c->pose = *pose;
         c->user = d.user_data;
-        if (const auto* box = std::get_if<BoxShape>(&d.shape)) {
+        const auto* big_box = std::get_if<BoxShape>(&d.shape);
+        if (big_box && !body && !d.is_trigger && std::max(big_box->half_extents.x,
+                std::max(big_box->half_extents.y, big_box->half_extents.z)) > big_box_size) {
+            // Ray casts against a convex shape lose centimetres at this size
+            // (wheels on it jitter); triangles stay exact.
+            c->mesh = std::make_unique<btTriangleMesh>();
+            const glm::vec3 h = big_box->half_extents;
+            const auto corner = [&](int i) {
+                return btVector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+            };
+            // Two triangles per face, corners by bit pattern (x, y, z).
+            static constexpr int faces[6][4]
+                = { { 0, 2, 6, 4 }, { 1, 5, 7, 3 }, { 0, 4, 5, 1 }, { 2, 3, 7, 6 }, { 0, 1, 3, 2 }, { 4, 6, 7, 5 } };
+            for (const auto& f : faces) {
+                c->mesh->addTriangle(corner(f[0]), corner(f[1]), corner(f[2]));
+                c->mesh->addTriangle(corner(f[0]), corner(f[2]), corner(f[3]));
+            }
+            c->shape = std::make_unique<btBvhTriangleMeshShape>(c->mesh.get(), true);
+        } else if (const auto* box = std::get_if<BoxShape>(&d.shape)) {
             auto shape = std::make_unique<btBoxShape>(to_bt(box->half_extents));
             const glm::vec3 h = box->half_extents;
             shape->setMargin(std::min(0.04f, 0.2f * std::min(h.x, std::min(h.y, h.z))));
@@ -595,8 +618,8 @@ struct PhysicsWorld::Impl {
         const float speed = forward_speed(v); // m/s
         const float top = d.top_speed_kmh / 3.6f;
         const float reverse_top = d.reverse_speed_kmh / 3.6f;
-        // Full force up to 80 % of the limit, then fading to none at it.
-        const auto taper = [](float fraction) { return clamp((1.0f - fraction) / 0.2f, 0.0f, 1.0f); };
+        // Full force up to 90 % of the limit, then fading to none at it.
+        const auto taper = [](float fraction) { return clamp((1.0f - fraction) / 0.1f, 0.0f, 1.0f); };
 
         float engine = 0.0f;
         float brake = brake_in * d.brake_force;

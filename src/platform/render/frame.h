@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -113,9 +113,29 @@ struct UiText {
     int font = 0; // index from Renderer::add_font
 };
 
+// One UI draw: a rect or a text, optionally clipped. Both kinds live side by
+// side rather than in a std::variant: GCC 12 reports false -Wrestrict errors
+// when vectors of variants holding strings grow.
 struct UiCommand {
-    std::variant<UiRect, UiText> what;
-    std::optional<glm::vec4> clip = std::nullopt; // x, y, w, h px; nothing outside it is drawn
+    enum class Kind : std::uint8_t { Rect, Text };
+
+    UiCommand(UiRect r, std::optional<glm::vec4> clip_px = std::nullopt)
+        : kind(Kind::Rect)
+        , rect(r)
+        , clip(clip_px)
+    {
+    }
+    UiCommand(UiText t, std::optional<glm::vec4> clip_px = std::nullopt)
+        : kind(Kind::Text)
+        , text(std::move(t))
+        , clip(clip_px)
+    {
+    }
+
+    Kind kind;
+    UiRect rect; // when kind is Rect
+    UiText text; // when kind is Text
+    std::optional<glm::vec4> clip; // x, y, w, h px; nothing outside it is drawn
 };
 
 struct Frame {

@@ -696,7 +696,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
           };
 
     for (const UiCommand& cmd : f.ui) {
-        if (const auto* rect = std::get_if<UiRect>(&cmd.what)) {
+        if (cmd.kind == UiCommand::Kind::Rect) {
+            const UiRect* rect = &cmd.rect;
             const glm::vec4 rc = rect->rect;
             const float amount = std::clamp(rect->fill_amount, 0.0f, 1.0f);
             if (rc.z <= 0.0f || rc.w <= 0.0f || rect->color.a <= 0.0f
@@ -707,7 +708,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             quad(b, rc, glm::vec4(-half, half), rect->color,
                 glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
                 glm::vec2(static_cast<float>(rect->fill), amount));
-        } else if (const auto* text = std::get_if<UiText>(&cmd.what)) {
+        } else {
+            const UiText* text = &cmd.text;
             if (text->text.empty() || text->color.a <= 0.0f)
                 continue;
             if (text->font < 0 || static_cast<std::size_t>(text->font) >= fonts.size()) {

@@ -28,11 +28,15 @@ protected:
     static inline std::unique_ptr<ClipLibrary> library;
 };
 
-const std::vector<std::string> all_names { "click", "crash", "engine", "explosion", "music_1", "music_2", "music_3",
-    "music_4", "opponent_search", "selected", "voice_female", "voice_male" };
-const std::vector<std::string> loops { "engine", "music_1", "music_2", "music_3", "music_4", "opponent_search" };
+const std::vector<std::string> all_names { "click", "crash", "engine", "explosion", "music_1", "music_2",
+    "music_3", "music_4", "opponent_search", "selected", "voice_female", "voice_male" };
+const std::vector<std::string> loops { "engine", "music_1", "music_2", "music_3", "music_4",
+    "opponent_search" };
 
-bool is_loop(const std::string& name) { return std::find(loops.begin(), loops.end(), name) != loops.end(); }
+bool is_loop(const std::string& name)
+{
+    return std::find(loops.begin(), loops.end(), name) != loops.end();
+}
 
 TEST_F(ClipLibraryTest, EveryClipIsAudibleFiniteAndWithinFullScale)
 {
@@ -96,8 +100,8 @@ TEST_F(ClipLibraryTest, MusicLoopsLastEightToSixteenSecondsAndDiffer)
         EXPECT_LE(c.duration(), 16.0) << c.name();
         for (int j = 1; j < i; ++j) {
             const Clip& other = clip("music_" + std::to_string(j));
-            EXPECT_FALSE(std::equal(c.samples().begin(), c.samples().end(), other.samples().begin(),
-                other.samples().end()))
+            EXPECT_FALSE(std::equal(
+                c.samples().begin(), c.samples().end(), other.samples().begin(), other.samples().end()))
                 << c.name() << " vs " << other.name();
         }
     }

@@ -138,11 +138,13 @@ TEST_P(MixerGlide, GainChangesGlideThenHold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MixerGlide,
-    ::testing::Values(GlideCase { "set_volume", [](Mixer& m, VoiceId id) { m.set_volume(id, 0.5f); }, 0.25f, true },
+    ::testing::Values(
+        GlideCase { "set_volume", [](Mixer& m, VoiceId id) { m.set_volume(id, 0.5f); }, 0.25f, true },
         GlideCase { "master_volume", [](Mixer& m, VoiceId) { m.set_master_volume(0.5f); }, 0.25f, true },
         GlideCase { "stop_silences", [](Mixer& m, VoiceId id) { m.stop(id); }, 0.0f, false },
         GlideCase { "stop_all_silences", [](Mixer& m, VoiceId) { m.stop_all(); }, 0.0f, false },
-        GlideCase { "pause_holds_the_voice", [](Mixer& m, VoiceId id) { m.set_paused(id, true); }, 0.0f, true }),
+        GlideCase {
+            "pause_holds_the_voice", [](Mixer& m, VoiceId id) { m.set_paused(id, true); }, 0.0f, true }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Mixer, PausedVoiceResumesWhereItWas)

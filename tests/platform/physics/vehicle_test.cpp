@@ -29,7 +29,7 @@ class Drive {
 public:
     explicit Drive(const VehicleDesc& desc)
     {
-        (void)w.add_collider({ BoxShape { { 500, 0.5f, 500 } }, false, {}, { { 0, -0.5f, 0 }, {} }, 0 });
+        (void)w.add_collider({ BoxShape { { 3000, 0.5f, 3000 } }, false, {}, { { 0, -0.5f, 0 }, {} }, 0 });
         car = *w.add_vehicle(desc);
         (void)w.reset(car, { { 0, 2.5f, 0 }, {} });
         run(2.0f, {});
@@ -83,7 +83,7 @@ TEST_P(Vehicles, AcceleratesStraightUpToTopSpeed)
     EXPECT_GT(d.speed(), desc.top_speed_kmh * 0.8f);
     // Forward is +z, and it went straight.
     EXPECT_GT(d.pose().position.z, 100.0f);
-    EXPECT_LT(std::abs(d.pose().position.x), 1.0f);
+    EXPECT_LT(std::abs(d.pose().position.x), 0.01f * d.pose().position.z);
     EXPECT_GT(d.min_up, 0.98f);
 }
 

@@ -91,19 +91,30 @@ Setup& setup()
     return s;
 }
 
+// Arguments: shadows on/off, UI on/off; the goal is for both on.
 void BM_Frame(benchmark::State& state)
 {
     Setup& s = setup();
+    Frame frame = s.frame;
+    frame.lighting.shadows = state.range(0) != 0;
+    if (state.range(1) == 0)
+        frame.ui.clear();
     const glm::ivec2 size = s.window->drawable_size();
     for (auto _ : state) {
-        s.renderer->render(s.frame, size);
+        s.renderer->render(frame, size);
         s.window->swap();
     }
-    state.counters["fps"]
-        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.renderer->last_stats().draw_calls;
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Frame)
+    ->ArgNames({ "shadows", "ui" })
+    ->Args({ 1, 1 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace
 

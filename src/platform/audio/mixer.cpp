@@ -57,6 +57,8 @@ void Mixer::play_one_shot(std::shared_ptr<const Clip> clip, float volume)
 {
     if (!clip)
         return;
+    if (m_one_shots.size() == max_one_shot_records)
+        m_one_shots.erase(m_one_shots.begin());
     m_one_shots.push_back(PlayedRecord { clip->name(), clamp_volume(volume) });
     start(std::move(clip), volume, 1.0f, false, true);
 }

@@ -49,6 +49,7 @@ public:
     static constexpr int sample_rate = Clip::sample_rate;
     static constexpr float min_pitch = 0.05f;
     static constexpr float max_pitch = 4.0f;
+    static constexpr std::size_t max_one_shot_records = 256;
 
     Mixer() = default;
     // A device's callback holds the mixer's address: neither copied nor moved.
@@ -84,7 +85,8 @@ public:
     // have ended, wraps loops, completes stop fades.
     void advance(double seconds);
 
-    // One-shots started since the previous call, oldest first.
+    // One-shots started since the previous call, oldest first; the log keeps
+    // the latest max_one_shot_records when nobody collects it.
     std::vector<PlayedRecord> take_one_shots();
     // Live voices (not stopped, not ended), by slot.
     std::vector<VoiceInfo> active_voices() const;

@@ -81,8 +81,8 @@ Result<fs::path> move_aside(const fs::path& file)
     }
     fs::rename(file, bad, ec);
     if (ec)
-        return fail("store: {} is unreadable and cannot be moved aside to {}: {}", file.string(), bad.string(),
-            ec.message());
+        return fail("store: {} is unreadable and cannot be moved aside to {}: {}", file.string(),
+            bad.string(), ec.message());
     const fs::path wal = file.string() + "-wal";
     if (fs::exists(wal, ec))
         fs::rename(wal, bad.string() + "-wal", ec);
@@ -99,7 +99,10 @@ void ProgressStore::CloseDb::operator()(sqlite3* db) const
     sqlite3_close_v2(db);
 }
 
-void ProgressStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+void ProgressStore::FinalizeStmt::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
 
 ProgressStore::ProgressStore(fs::path file, Db db, Stmt upsert, Cache cache)
     : m_file(std::move(file))
@@ -171,7 +174,8 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
     stmt.reset();
     const bool fresh = columns.empty();
     if (!fresh) {
-        const std::vector<std::pair<std::string, int>> expected { { "key", 1 }, { "type", 0 }, { "value", 0 } };
+        const std::vector<std::pair<std::string, int>> expected { { "key", 1 }, { "type", 0 },
+            { "value", 0 } };
         if (columns != expected)
             return failed(SQLITE_CORRUPT, "the progress table has another shape");
     }
@@ -194,8 +198,8 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
     const std::string got = mode ? mode : "";
     stmt.reset();
     if (got != wanted)
-        log::get("store")->warn("{}: journal mode {} unavailable, using {}; writes may be slower",
-            file.string(), wanted, got);
+        log::get("store")->warn(
+            "{}: journal mode {} unavailable, using {}; writes may be slower", file.string(), wanted, got);
 
     // NORMAL in WAL mode: a commit survives the process being killed, not a
     // power cut, at a tenth of FULL's cost. Checkpoints run only on request.
@@ -203,8 +207,9 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
     if (rc = sqlite3_exec(db.get(), setup, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return sqlite_failed(rc);
     if (fresh) {
-        const char* create = "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
-                             " WITHOUT ROWID";
+        const char* create
+            = "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
+              " WITHOUT ROWID";
         if (rc = sqlite3_exec(db.get(), create, nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return sqlite_failed(rc);
     }
@@ -242,8 +247,9 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
         return sqlite_failed(rc);
     stmt.reset();
     if (skipped > 0)
-        log::get("store")->warn("{}: {} entries with an unknown type or a mismatched value ignored; they read "
-                                "as missing until written again",
+        log::get("store")->warn(
+            "{}: {} entries with an unknown type or a mismatched value ignored; they read "
+            "as missing until written again",
             file.string(), skipped);
 
     Stmt upsert;
@@ -276,8 +282,8 @@ Result<ProgressStore> ProgressStore::open(const fs::path& file)
     auto bad = move_aside(file);
     if (!bad)
         return tl::unexpected(bad.error());
-    log::get("store")->warn("{} unreadable ({}); moved to {}, starting fresh", file.string(), first.reason,
-        bad->string());
+    log::get("store")->warn(
+        "{} unreadable ({}); moved to {}, starting fresh", file.string(), first.reason, bad->string());
 
     Attempt second = try_open(file);
     if (second.store)
@@ -312,7 +318,10 @@ std::string ProgressStore::get_text(std::string_view key, std::string_view fallb
     return s ? *s : std::string(fallback);
 }
 
-bool ProgressStore::has_key(std::string_view key) const { return find(key) != nullptr; }
+bool ProgressStore::has_key(std::string_view key) const
+{
+    return find(key) != nullptr;
+}
 
 std::optional<Type> ProgressStore::type_of(std::string_view key) const
 {
@@ -322,16 +331,25 @@ std::optional<Type> ProgressStore::type_of(std::string_view key) const
     return type_of_value(*v);
 }
 
-Result<void> ProgressStore::set_int(std::string_view key, int value) { return write(key, Value(value)); }
+Result<void> ProgressStore::set_int(std::string_view key, int value)
+{
+    return write(key, Value(value));
+}
 
-Result<void> ProgressStore::set_float(std::string_view key, float value) { return write(key, Value(value)); }
+Result<void> ProgressStore::set_float(std::string_view key, float value)
+{
+    return write(key, Value(value));
+}
 
 Result<void> ProgressStore::set_text(std::string_view key, std::string_view value)
 {
     return write(key, Value(std::string(value)));
 }
 
-Result<void> ProgressStore::set(std::string_view key, Value value) { return write(key, std::move(value)); }
+Result<void> ProgressStore::set(std::string_view key, Value value)
+{
+    return write(key, std::move(value));
+}
 
 Result<void> ProgressStore::write(std::string_view key, Value value)
 {
@@ -339,7 +357,8 @@ Result<void> ProgressStore::write(std::string_view key, Value value)
         return fail("store: cannot save '{}': this store was moved from", key);
     if (const float* f = std::get_if<float>(&value); f && std::isnan(*f))
         return fail("store: cannot save '{}' to {}: NaN is not a storable number", key, m_file.string());
-    if (key.size() > INT_MAX || (std::holds_alternative<std::string>(value) && std::get<std::string>(value).size() > INT_MAX))
+    if (key.size() > INT_MAX
+        || (std::holds_alternative<std::string>(value) && std::get<std::string>(value).size() > INT_MAX))
         return fail("store: cannot save '{}' to {}: too long", key, m_file.string());
 
     sqlite3_stmt* s = m_upsert.get();
@@ -385,13 +404,17 @@ Result<void> ProgressStore::checkpoint()
         return fail("store: cannot checkpoint: this store was moved from");
     // PASSIVE never waits on another connection; what it cannot copy now
     // stays in the log for the next checkpoint.
-    const int rc = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const int rc
+        = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return fail("store: checkpoint of {} failed: {}", m_file.string(), sqlite3_errmsg(m_db.get()));
     return {};
 #endif
 }
 
-void ProgressStore::set_after_write(std::function<void()> hook) { m_after_write = std::move(hook); }
+void ProgressStore::set_after_write(std::function<void()> hook)
+{
+    m_after_write = std::move(hook);
+}
 
 } // namespace engine::store

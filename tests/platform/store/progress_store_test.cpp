@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -22,8 +22,8 @@
 namespace engine::store {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::files_ending;
+using ::testing::HasSubstr;
 using testing::read_bytes;
 using testing::store_warnings_since;
 using testing::TempDir;
@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // process would.
 class RawDb {
 public:
-    explicit RawDb(const fs::path& file, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI)
+    explicit RawDb(
+        const fs::path& file, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI)
     {
         sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
     }
@@ -45,7 +46,8 @@ public:
     void exec(const char* sql)
     {
         char* err = nullptr;
-        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << " in " << sql;
+        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "") << " in " << sql;
     }
     int count(const char* sql)
     {
@@ -126,7 +128,8 @@ protected:
             break;
         }
         case Ask::Float: {
-            const float got = c.fallback ? s.get_float(c.key, std::get<float>(*c.fallback)) : s.get_float(c.key);
+            const float got
+                = c.fallback ? s.get_float(c.key, std::get<float>(*c.fallback)) : s.get_float(c.key);
             EXPECT_EQ(got, std::get<float>(c.expected)); // exact: floats must round-trip bit for bit
             break;
         }
@@ -321,7 +324,8 @@ TEST_P(CorruptTest, MovedAsideAndKept)
     const CorruptCase& c = GetParam();
     c.make(file);
     const std::string before = read_bytes(file);
-    const std::string wal_before = fs::exists(file.string() + "-wal") ? read_bytes(file.string() + "-wal") : "";
+    const std::string wal_before
+        = fs::exists(file.string() + "-wal") ? read_bytes(file.string() + "-wal") : "";
     const auto seq = engine::log::last_seq();
 
     auto s = ProgressStore::open(file);
@@ -352,8 +356,8 @@ TEST_P(CorruptTest, MovedAsideAndKept)
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptTest,
     ::testing::Values(
-        CorruptCase { "garbage", [](const fs::path& f) { write_bytes(f, std::string(4096, 'x') + "not a db"); },
-            true },
+        CorruptCase {
+            "garbage", [](const fs::path& f) { write_bytes(f, std::string(4096, 'x') + "not a db"); }, true },
         CorruptCase { "bad_header",
             [](const fs::path& f) {
                 make_valid(f, 3);
@@ -426,13 +430,12 @@ TEST_P(OpenErrorTest, NamesPathAndReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenErrorTest,
-    ::testing::Values(
-        OpenErrorCase { "directory_in_place_of_the_file",
-            [](const fs::path& d) {
-                fs::create_directories(d / "progress.db" / "stuff");
-                return d / "progress.db";
-            },
-            "is a directory" },
+    ::testing::Values(OpenErrorCase { "directory_in_place_of_the_file",
+                          [](const fs::path& d) {
+                              fs::create_directories(d / "progress.db" / "stuff");
+                              return d / "progress.db";
+                          },
+                          "is a directory" },
         OpenErrorCase { "file_in_place_of_the_directory",
             [](const fs::path& d) {
                 write_bytes(d / "data", "x");
@@ -473,7 +476,8 @@ TEST(ProgressStoreDeathTest, ReadOnlyDirectoryIsAnError)
     const fs::path ro = dir.path() / "ro";
     fs::create_directories(ro);
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+    fs::permissions(ro,
+        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
             | fs::perms::others_read | fs::perms::others_exec);
     EXPECT_EXIT(
         {

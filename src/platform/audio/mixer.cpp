@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include <SDL.h>
@@ -67,61 +68,62 @@ VoiceId Mixer::start(std::shared_ptr<const Clip> clip, float volume, float pitch
 {
     if (!clip || clip->size() == 0)
         return {};
-    Guard guard(*this);
-    // A free or ended slot first, then one fading out, then the oldest one-shot.
-    Voice* slot = nullptr;
-    for (State wanted : { State::Free, State::Ended, State::Stopping }) {
-        for (Voice& v : m_voices)
-            if (v.state == wanted) {
-                slot = &v;
+    const std::string name = clip->name();
+    std::shared_ptr<const Clip> released; // an ended voice's clip, let go after the lock
+    VoiceId id;
+    {
+        Guard guard(*this);
+        // A free or ended slot first, then one fading out, then the oldest one-shot.
+        Voice* slot = nullptr;
+        for (State wanted : { State::Free, State::Ended, State::Stopping }) {
+            for (Voice& v : m_voices)
+                if (v.state == wanted) {
+                    slot = &v;
+                    break;
+                }
+            if (slot)
                 break;
-            }
-        if (slot)
-            break;
+        }
+        if (!slot) {
+            for (Voice& v : m_voices)
+                if (v.one_shot && (!slot || v.serial < slot->serial))
+                    slot = &v;
+        }
+        if (slot) {
+            Voice& v = *slot;
+            v.data = clip->samples().data();
+            v.length = clip->size();
+            released = std::exchange(v.clip, std::move(clip));
+            v.position = 0.0;
+            v.volume = clamp_volume(volume);
+            v.pitch = clamp_pitch(pitch);
+            v.gain = v.volume;
+            v.loop = loop;
+            v.paused = false;
+            v.one_shot = one_shot;
+            v.state = State::Playing;
+            v.generation = v.generation == UINT32_MAX ? 1 : v.generation + 1;
+            v.serial = ++m_serial;
+            id = VoiceId { static_cast<std::uint32_t>(slot - m_voices.data()), v.generation };
+        }
     }
-    if (!slot) {
-        for (Voice& v : m_voices)
-            if (v.one_shot && (!slot || v.serial < slot->serial))
-                slot = &v;
-    }
-    if (!slot) {
-        log::get("audio")->warn("all {} voices busy; '{}' not played", max_voices, clip->name());
-        return {};
-    }
-    Voice& v = *slot;
-    v.data = clip->samples().data();
-    v.length = clip->size();
-    v.clip = std::move(clip); // may release an ended voice's clip: main thread, fine
-    v.position = 0.0;
-    v.volume = clamp_volume(volume);
-    v.pitch = clamp_pitch(pitch);
-    v.gain = v.volume;
-    v.loop = loop;
-    v.paused = false;
-    v.one_shot = one_shot;
-    v.state = State::Playing;
-    v.generation = v.generation == UINT32_MAX ? 1 : v.generation + 1;
-    v.serial = ++m_serial;
-    return VoiceId { static_cast<std::uint32_t>(slot - m_voices.data()), v.generation };
+    if (!id)
+        log::get("audio")->warn("all {} voices busy; '{}' not played", max_voices, name);
+    return id;
 }
 
-Mixer::Voice* Mixer::live(VoiceId id)
+template <class Self> auto Mixer::live(Self& self, VoiceId id) -> decltype(&self.m_voices[0])
 {
-    if (!id || id.slot >= m_voices.size())
+    if (!id || id.slot >= self.m_voices.size())
         return nullptr;
-    Voice& v = m_voices[id.slot];
+    auto& v = self.m_voices[id.slot];
     return v.generation == id.generation && v.state == State::Playing ? &v : nullptr;
-}
-
-const Mixer::Voice* Mixer::live(VoiceId id) const
-{
-    return const_cast<Mixer*>(this)->live(id);
 }
 
 void Mixer::stop(VoiceId id)
 {
     Guard guard(*this);
-    if (Voice* v = live(id))
+    if (Voice* v = live(*this, id))
         v->state = State::Stopping;
 }
 
@@ -136,34 +138,34 @@ void Mixer::stop_all()
 void Mixer::set_volume(VoiceId id, float volume)
 {
     Guard guard(*this);
-    if (Voice* v = live(id))
+    if (Voice* v = live(*this, id))
         v->volume = clamp_volume(volume);
 }
 
 void Mixer::set_pitch(VoiceId id, float pitch)
 {
     Guard guard(*this);
-    if (Voice* v = live(id))
+    if (Voice* v = live(*this, id))
         v->pitch = clamp_pitch(pitch);
 }
 
 void Mixer::set_paused(VoiceId id, bool paused)
 {
     Guard guard(*this);
-    if (Voice* v = live(id))
+    if (Voice* v = live(*this, id))
         v->paused = paused;
 }
 
 bool Mixer::is_playing(VoiceId id) const
 {
     Guard guard(*this);
-    return live(id) != nullptr;
+    return live(*this, id) != nullptr;
 }
 
 bool Mixer::is_paused(VoiceId id) const
 {
     Guard guard(*this);
-    const Voice* v = live(id);
+    const Voice* v = live(*this, id);
     return v && v->paused;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/audio/clip.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,8 +126,8 @@ private:
     };
 
     VoiceId start(std::shared_ptr<const Clip> clip, float volume, float pitch, bool loop, bool one_shot);
-    Voice* live(VoiceId id);
-    const Voice* live(VoiceId id) const;
+    // The playing voice an id names, or nullptr (stale, stopped, ended).
+    template <class Self> static auto live(Self& self, VoiceId id) -> decltype(&self.m_voices[0]);
 
     std::array<Voice, max_voices> m_voices {};
     std::vector<PlayedRecord> m_one_shots;

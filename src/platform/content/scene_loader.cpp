@@ -171,6 +171,10 @@ Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const st
         const Node* tmpl = n.find("template");
         std::unique_ptr<Object> obj;
         if (tmpl) {
+            ctx.field = "template";
+            if (name && name->is_string())
+                ctx.object_path
+                    = parent_path.empty() ? name->as_string() : parent_path + "/" + name->as_string();
             if (!tmpl->is_string()) {
                 ctx.add_at(*tmpl, "\"template\" takes a file path");
                 return nullptr;
@@ -181,6 +185,7 @@ Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const st
                 return nullptr;
             }
             obj = copy_tree(**t); // detached: nothing runs until the scene loads
+            ctx.field.clear();
         } else {
             obj = std::make_unique<Object>("");
         }
@@ -243,6 +248,7 @@ Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const st
                     }
                     auto comp = registry().create(type->as_string());
                     if (!comp) {
+                        ctx.field = "type";
                         ctx.add_at(*type, fmt::format("unknown class '{}'", type->as_string()));
                         continue;
                     }

@@ -25,7 +25,11 @@ struct Contact {
 class Behaviour : public Component {
 public:
     Behaviour() = default;
-    Behaviour(const Behaviour&) = default;
+    // A copy is a new behaviour: not started and not in the running list.
+    Behaviour(const Behaviour& other)
+        : Component(other)
+    {
+    }
 
 protected:
     virtual void on_start() { }

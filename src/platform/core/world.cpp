@@ -421,6 +421,12 @@ void World::run_routines(bool step)
     m_in_routines = true;
     for (std::size_t i = 0; i < m_routines.size(); ++i) {
         RoutineEntry& e = m_routines[i];
+        if (e.h && !e.object) {
+            // Its object went inactive or was destroyed: end it now, not
+            // when its wait would have been over (never, while paused).
+            e.h.destroy();
+            e.h = {};
+        }
         if (!e.h || e.waits_step != step)
             continue;
         const Wait& w = e.h.promise().wait;

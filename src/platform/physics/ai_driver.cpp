@@ -10,7 +10,10 @@ namespace {
 
 constexpr float half_pi = 1.5707963f;
 
-glm::vec2 flat(glm::vec3 v) { return { v.x, v.z }; }
+glm::vec2 flat(glm::vec3 v)
+{
+    return { v.x, v.z };
+}
 
 // Signed angle from a to b around +y, positive towards +x (right).
 float heading_error(glm::vec2 forward, glm::vec2 to_target)

@@ -12,8 +12,7 @@ namespace engine::physics {
 // A typed id handed out by PhysicsWorld. Zero means none; ids are never
 // reused within one world, so a stale id reads as unknown, never as another
 // object.
-template <class Tag>
-struct Id {
+template <class Tag> struct Id {
     std::uint32_t value = 0;
 
     explicit operator bool() const { return value != 0; }

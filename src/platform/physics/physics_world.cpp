@@ -27,15 +27,39 @@ constexpr float collision_slop = 0.01f;
 // triangles.
 constexpr float big_box_size = 100.0f;
 
-btVector3 to_bt(glm::vec3 v) { return { v.x, v.y, v.z }; }
-btQuaternion to_bt(glm::quat q) { return { q.x, q.y, q.z, q.w }; }
-btTransform to_bt(const Pose& p) { return btTransform(to_bt(p.rotation), to_bt(p.position)); }
-glm::vec3 to_glm(const btVector3& v) { return { v.x(), v.y(), v.z() }; }
-glm::quat to_glm(const btQuaternion& q) { return { q.w(), q.x(), q.y(), q.z() }; }
-Pose to_pose(const btTransform& t) { return { to_glm(t.getOrigin()), to_glm(t.getRotation()) }; }
+btVector3 to_bt(glm::vec3 v)
+{
+    return { v.x, v.y, v.z };
+}
+btQuaternion to_bt(glm::quat q)
+{
+    return { q.x, q.y, q.z, q.w };
+}
+btTransform to_bt(const Pose& p)
+{
+    return btTransform(to_bt(p.rotation), to_bt(p.position));
+}
+glm::vec3 to_glm(const btVector3& v)
+{
+    return { v.x(), v.y(), v.z() };
+}
+glm::quat to_glm(const btQuaternion& q)
+{
+    return { q.w(), q.x(), q.y(), q.z() };
+}
+Pose to_pose(const btTransform& t)
+{
+    return { to_glm(t.getOrigin()), to_glm(t.getRotation()) };
+}
 
-bool finite(float f) { return std::isfinite(f); }
-bool finite(glm::vec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
+bool finite(float f)
+{
+    return std::isfinite(f);
+}
+bool finite(glm::vec3 v)
+{
+    return finite(v.x) && finite(v.y) && finite(v.z);
+}
 
 // A usable pose: finite, rotation normalised. An all-zero rotation (what
 // glm::quat{} gives) reads as none; other unusable values give empty.
@@ -114,9 +138,15 @@ struct Body {
 };
 
 // The centre-of-mass frame of a body (Bullet's) from its own frame and back.
-btTransform com_offset(const Body& b) { return btTransform(btQuaternion::getIdentity(), to_bt(b.com)); }
+btTransform com_offset(const Body& b)
+{
+    return btTransform(btQuaternion::getIdentity(), to_bt(b.com));
+}
 
-Pose body_pose(const Body& b) { return to_pose(b.rb->getWorldTransform() * com_offset(b).inverse()); }
+Pose body_pose(const Body& b)
+{
+    return to_pose(b.rb->getWorldTransform() * com_offset(b).inverse());
+}
 
 btTransform collider_world(const Collider& c)
 {
@@ -160,7 +190,10 @@ ObjectInfo info_of(const btCollisionObject* obj)
     return {};
 }
 
-bool dynamic(const Body* b) { return b && !b->kinematic; }
+bool dynamic(const Body* b)
+{
+    return b && !b->kinematic;
+}
 
 // The event rules decide which pairs Bullet tests at all: never two parts
 // of one body, never two static colliders, triggers whenever a body is
@@ -253,7 +286,8 @@ struct WheelRaycaster final : btVehicleRaycaster {
             result.m_distFraction = cb.m_closestHitFraction;
             return const_cast<btCollisionObject*>(cb.m_collisionObject);
         } catch (const std::exception& e) {
-            log::get("physics")->error("physics: wheel ray failed ({}); the wheel reads as airborne", e.what());
+            log::get("physics")->error(
+                "physics: wheel ray failed ({}); the wheel reads as airborne", e.what());
             return nullptr;
         } catch (...) {
             return nullptr;
@@ -289,7 +323,10 @@ struct Touch {
     bool before(const Touch& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 
-float clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+float clamp(float v, float lo, float hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
 
 } // namespace
 
@@ -376,8 +413,7 @@ struct PhysicsWorld::Impl {
 
     // Bullet caches pairs per object: re-adding is how a body's shape or
     // kind change reaches the broadphase and the pair rules.
-    template <class F>
-    void readd(Body& b, F&& change)
+    template <class F> void readd(Body& b, F&& change)
     {
         world->removeRigidBody(b.rb.get());
         change();
@@ -397,8 +433,8 @@ struct PhysicsWorld::Impl {
                 compound->addChildShape(to_com * to_bt(c->pose), c->shape.get());
                 b.children.push_back(c);
             }
-            b.rb->setCollisionShape(b.children.empty() ? static_cast<btCollisionShape*>(&empty_shape)
-                                                       : compound.get());
+            b.rb->setCollisionShape(
+                b.children.empty() ? static_cast<btCollisionShape*>(&empty_shape) : compound.get());
             b.compound = std::move(compound);
         });
     }
@@ -486,8 +522,8 @@ struct PhysicsWorld::Impl {
         b->rb = std::make_unique<btRigidBody>(info);
         b->rb->setUserPointer(b.get());
         b->rb->setUserIndex(role_body);
-        b->rb->setAngularFactor(btVector3(d.freeze_rotation.x ? 0.0f : 1.0f, d.freeze_rotation.y ? 0.0f : 1.0f,
-            d.freeze_rotation.z ? 0.0f : 1.0f));
+        b->rb->setAngularFactor(btVector3(d.freeze_rotation.x ? 0.0f : 1.0f,
+            d.freeze_rotation.y ? 0.0f : 1.0f, d.freeze_rotation.z ? 0.0f : 1.0f));
         apply_mass(*b);
         world->addRigidBody(b->rb.get(), 1, -1);
         const BodyId id = b->id;
@@ -532,8 +568,9 @@ struct PhysicsWorld::Impl {
         c->pose = *pose;
         c->user = d.user_data;
         const auto* big_box = std::get_if<BoxShape>(&d.shape);
-        if (big_box && !body && !d.is_trigger && std::max(big_box->half_extents.x,
-                std::max(big_box->half_extents.y, big_box->half_extents.z)) > big_box_size) {
+        if (big_box && !body && !d.is_trigger
+            && std::max(big_box->half_extents.x, std::max(big_box->half_extents.y, big_box->half_extents.z))
+                > big_box_size) {
             // Ray casts against a convex shape lose centimetres at this size
             // (wheels on it jitter); triangles stay exact.
             c->mesh = std::make_unique<btTriangleMesh>();
@@ -542,8 +579,8 @@ struct PhysicsWorld::Impl {
                 return btVector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
             };
             // Two triangles per face, corners by bit pattern (x, y, z).
-            static constexpr int faces[6][4]
-                = { { 0, 2, 6, 4 }, { 1, 5, 7, 3 }, { 0, 4, 5, 1 }, { 2, 3, 7, 6 }, { 0, 1, 3, 2 }, { 4, 6, 7, 5 } };
+            static constexpr int faces[6][4] = { { 0, 2, 6, 4 }, { 1, 5, 7, 3 }, { 0, 4, 5, 1 },
+                { 2, 3, 7, 6 }, { 0, 1, 3, 2 }, { 4, 6, 7, 5 } };
             for (const auto& f : faces) {
                 c->mesh->addTriangle(corner(f[0]), corner(f[1]), corner(f[2]));
                 c->mesh->addTriangle(corner(f[0]), corner(f[2]), corner(f[3]));
@@ -643,8 +680,8 @@ struct PhysicsWorld::Impl {
             brake = std::abs(speed) < 0.3f ? 0.3f * weight : 0.015f * weight;
         }
 
-        const float steer_limit
-            = d.max_steer_angle * (1.0f + (d.steer_at_top_speed - 1.0f) * clamp(std::abs(speed) / top, 0.0f, 1.0f));
+        const float steer_limit = d.max_steer_angle
+            * (1.0f + (d.steer_at_top_speed - 1.0f) * clamp(std::abs(speed) / top, 0.0f, 1.0f));
         const float target = steer_in * steer_limit;
         const float max_turn = d.steer_speed * dt;
         v.steer += clamp(target - v.steer, -max_turn, max_turn);
@@ -782,7 +819,10 @@ struct PhysicsWorld::Impl {
 
 namespace {
 
-Result<void> unknown(const char* what, std::uint32_t id) { return fail("physics: {} {} is unknown", what, id); }
+Result<void> unknown(const char* what, std::uint32_t id)
+{
+    return fail("physics: {} {} is unknown", what, id);
+}
 
 } // namespace
 
@@ -807,7 +847,10 @@ void PhysicsWorld::set_gravity(glm::vec3 g)
         }
 }
 
-glm::vec3 PhysicsWorld::gravity() const { return to_glm(m_impl->world->getGravity()); }
+glm::vec3 PhysicsWorld::gravity() const
+{
+    return to_glm(m_impl->world->getGravity());
+}
 
 void PhysicsWorld::step(float dt)
 {
@@ -821,9 +864,15 @@ void PhysicsWorld::step(float dt)
     w.report();
 }
 
-std::vector<ContactEvent> PhysicsWorld::take_events() { return std::exchange(m_impl->events, {}); }
+std::vector<ContactEvent> PhysicsWorld::take_events()
+{
+    return std::exchange(m_impl->events, {});
+}
 
-Result<BodyId> PhysicsWorld::add_body(const BodyDesc& desc) { return m_impl->add_body(desc); }
+Result<BodyId> PhysicsWorld::add_body(const BodyDesc& desc)
+{
+    return m_impl->add_body(desc);
+}
 
 Result<void> PhysicsWorld::remove_body(BodyId id)
 {
@@ -831,7 +880,8 @@ Result<void> PhysicsWorld::remove_body(BodyId id)
     if (!b)
         return unknown("body", id.value);
     if (b->vehicle)
-        return fail("physics: body {} is the chassis of vehicle {}; remove the vehicle", id.value, b->vehicle.value);
+        return fail(
+            "physics: body {} is the chassis of vehicle {}; remove the vehicle", id.value, b->vehicle.value);
     return m_impl->remove_body(*b);
 }
 
@@ -987,7 +1037,10 @@ bool PhysicsWorld::is_kinematic(BodyId id) const
     return b && b->kinematic;
 }
 
-Result<ColliderId> PhysicsWorld::add_collider(const ColliderDesc& desc) { return m_impl->add_collider(desc); }
+Result<ColliderId> PhysicsWorld::add_collider(const ColliderDesc& desc)
+{
+    return m_impl->add_collider(desc);
+}
 
 Result<void> PhysicsWorld::set_collider_enabled(ColliderId id, bool on)
 {
@@ -1013,7 +1066,8 @@ Result<void> PhysicsWorld::set_static_transform(ColliderId id, const Pose& pose)
     if (!c)
         return unknown("collider", id.value);
     if (c->body)
-        return fail("physics: collider {} is attached to body {}; move the body", id.value, c->body->id.value);
+        return fail(
+            "physics: collider {} is attached to body {}; move the body", id.value, c->body->id.value);
     const std::optional<Pose> p = clean(pose);
     if (!p)
         return fail("physics: collider {} pose must be finite with a non-zero rotation", id.value);
@@ -1023,7 +1077,8 @@ Result<void> PhysicsWorld::set_static_transform(ColliderId id, const Pose& pose)
         m_impl->world->updateSingleAabb(c->object.get());
         for (const Touch& t : m_impl->touching)
             if (t.a == id.value || t.b == id.value)
-                if (Collider* other = m_impl->find(ColliderId { t.a == id.value ? t.b : t.a }); other && other->body)
+                if (Collider* other = m_impl->find(ColliderId { t.a == id.value ? t.b : t.a });
+                    other && other->body)
                     other->body->rb->activate(true);
     }
     return {};
@@ -1063,13 +1118,15 @@ Result<VehicleId> PhysicsWorld::add_vehicle(const VehicleDesc& d)
     const auto non_negative = [](float f) { return finite(f) && f >= 0.0f; };
     if (!positive(d.mass))
         return fail("physics: vehicle mass must be > 0 (got {})", d.mass);
-    if (!finite(d.half_extents) || d.half_extents.x <= 0.0f || d.half_extents.y <= 0.0f || d.half_extents.z <= 0.0f)
+    if (!finite(d.half_extents) || d.half_extents.x <= 0.0f || d.half_extents.y <= 0.0f
+        || d.half_extents.z <= 0.0f)
         return fail("physics: vehicle half_extents must be > 0");
     if (d.wheels.empty())
         return fail("physics: vehicle needs at least one wheel");
     if (!non_negative(d.engine_force) || !non_negative(d.brake_force) || !non_negative(d.handbrake_force))
         return fail("physics: vehicle engine_force, brake_force and handbrake_force must be >= 0");
-    if (!non_negative(d.max_steer_angle) || !non_negative(d.steer_speed) || !non_negative(d.steer_at_top_speed))
+    if (!non_negative(d.max_steer_angle) || !non_negative(d.steer_speed)
+        || !non_negative(d.steer_at_top_speed))
         return fail("physics: vehicle steering values must be >= 0");
     if (!positive(d.top_speed_kmh) || !positive(d.reverse_speed_kmh))
         return fail("physics: vehicle top_speed_kmh and reverse_speed_kmh must be > 0");
@@ -1081,8 +1138,9 @@ Result<VehicleId> PhysicsWorld::add_vehicle(const VehicleDesc& d)
             || !non_negative(w.suspension_rest_length) || !positive(w.suspension_stiffness)
             || !non_negative(w.suspension_compression) || !non_negative(w.suspension_relaxation)
             || !positive(w.friction_slip) || !non_negative(w.roll_influence))
-            return fail("physics: vehicle wheel {} has a bad value (radius and stiffness and friction_slip must "
-                        "be > 0, the rest >= 0)",
+            return fail(
+                "physics: vehicle wheel {} has a bad value (radius and stiffness and friction_slip must "
+                "be > 0, the rest >= 0)",
                 i);
     }
 
@@ -1099,7 +1157,8 @@ Result<VehicleId> PhysicsWorld::add_vehicle(const VehicleDesc& d)
     Body& body = *w.find(*body_id);
     body.never_sleep = true;
     w.apply_mass(body);
-    auto collider = w.add_collider(ColliderDesc { BoxShape { d.half_extents }, false, *body_id, {}, d.user_data });
+    auto collider
+        = w.add_collider(ColliderDesc { BoxShape { d.half_extents }, false, *body_id, {}, d.user_data });
     if (!collider) {
         (void)w.remove_body(body);
         return tl::unexpected(collider.error());
@@ -1227,6 +1286,9 @@ ColliderId PhysicsWorld::vehicle_collider(VehicleId id) const
     return v ? v->collider : ColliderId {};
 }
 
-btDiscreteDynamicsWorld& PhysicsWorld::native() { return *m_impl->world; }
+btDiscreteDynamicsWorld& PhysicsWorld::native()
+{
+    return *m_impl->world;
+}
 
 } // namespace engine::physics

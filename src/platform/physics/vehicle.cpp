@@ -6,8 +6,8 @@ namespace {
 
 // Four wheels at (±half_track, height, front_z or rear_z);
 // front wheels steer, rear wheels drive.
-void add_four_wheels(VehicleDesc& d, const WheelDesc& base, float half_track, float height, float front_z,
-    float rear_z)
+void add_four_wheels(
+    VehicleDesc& d, const WheelDesc& base, float half_track, float height, float front_z, float rear_z)
 {
     for (const float z : { front_z, rear_z })
         for (const float x : { -half_track, half_track }) {

@@ -55,12 +55,12 @@ struct FontSlot {
 };
 
 // Vertex attributes are bound by name to locations 0, 1, ... before linking.
-Result<GLuint> compile(GLenum type, std::string_view name)
+Result<GLuint> compile(GLenum type, std::string_view name, std::string_view defines)
 {
     const std::string_view body = shader_body(name);
     if (body.empty())
         return fail("render: shader {} is not embedded", name);
-    const std::string src = with_glsl_header(body, native_glsl_target());
+    const std::string src = with_glsl_header(body, native_glsl_target(), defines);
     const GLuint s = glCreateShader(type);
     const char* text = src.c_str();
     glShaderSource(s, 1, &text, nullptr);
@@ -71,18 +71,18 @@ Result<GLuint> compile(GLenum type, std::string_view name)
         std::array<char, 2048> info {};
         glGetShaderInfoLog(s, static_cast<GLsizei>(info.size()), nullptr, info.data());
         glDeleteShader(s);
-        return fail("render: shader {} does not compile: {}", name, info.data());
+        return fail("render: shader {} ({}) does not compile: {}", name, defines, info.data());
     }
     return s;
 }
 
-Result<GLuint> link(
-    std::string_view vert, std::string_view frag, std::initializer_list<const char*> attributes)
+Result<GLuint> link(std::string_view vert, std::string_view frag,
+    std::initializer_list<const char*> attributes, std::string_view frag_defines = {})
 {
-    auto vs = compile(GL_VERTEX_SHADER, vert);
+    auto vs = compile(GL_VERTEX_SHADER, vert, {});
     if (!vs)
         return tl::unexpected(vs.error());
-    auto fs = compile(GL_FRAGMENT_SHADER, frag);
+    auto fs = compile(GL_FRAGMENT_SHADER, frag, frag_defines);
     if (!fs) {
         glDeleteShader(*vs);
         return tl::unexpected(fs.error());
@@ -122,9 +122,11 @@ template <class V> void stream(GLuint vbo, const std::vector<V>& data)
         GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STREAM_DRAW);
 }
 
-int pattern_code(Pattern p)
+constexpr std::size_t k_pattern_count = 5;
+
+std::size_t pattern_index(Pattern p)
 {
-    return static_cast<int>(p);
+    return std::min(static_cast<std::size_t>(p), k_pattern_count - 1);
 }
 
 bool same_material(const Material& a, const Material& b)
@@ -139,8 +141,18 @@ struct Renderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
         GLint model, normal_matrix, view_proj, light_view_proj, obj_scale, shadow_normal_offset;
-        GLint color, pattern_color, pattern, pattern_scale, emissive;
-        GLint to_sun, sun_color, ambient, fog_color, fog, camera_pos, shadows, shadow_texel, shadow_map;
+        GLint color, pattern_color, pattern_scale, emissive;
+        GLint to_sun, sun_color, ambient, fog_color, fog, camera_pos, shadow_texel, shadow_map;
+        std::uint64_t camera_stamp = 0; // the camera pass whose uniforms it holds
+    };
+    // What every mesh program needs from the camera being drawn.
+    struct CameraUniforms {
+        glm::mat4 view_proj { 1.0f };
+        glm::mat4 light_view_proj { 1.0f };
+        glm::vec3 eye { 0.0f };
+        glm::vec3 to_sun { 0, 1, 0 };
+        float shadow_normal_offset = 0.0f;
+        float shadow_texel = 0.0f;
     };
     struct SkyProgram {
         GLuint id = 0;
@@ -150,7 +162,8 @@ struct Renderer::Impl {
     RendererDesc desc;
     std::shared_ptr<spdlog::logger> log = log::get("render");
 
-    MeshProgram mesh;
+    // One program per (shadows off/on, pattern): branch-free per pixel.
+    std::array<std::array<MeshProgram, k_pattern_count>, 2> mesh_programs {};
     SkyProgram sky;
     GLuint shadow_program = 0;
     GLint shadow_mvp = -1;
@@ -170,6 +183,9 @@ struct Renderer::Impl {
     GLuint blank_texture = 0; // bound for UI batches without text
 
     glm::ivec2 last_drawable { 0, 0 };
+    std::uint64_t camera_serial = 0;
+    CameraUniforms camera;
+    const Lighting* lighting = nullptr; // of the frame being drawn
     Stats stats;
     bool warned_missing_font = false;
 
@@ -177,6 +193,7 @@ struct Renderer::Impl {
     std::vector<std::size_t> opaque;
     std::vector<std::size_t> blended;
     std::vector<std::pair<float, std::size_t>> blended_sorted;
+    std::vector<std::size_t> back_to_front;
     std::vector<BillboardVertex> billboard_vertices;
     std::vector<UiVertex> ui_vertices;
 
@@ -203,7 +220,8 @@ struct Renderer::Impl {
     void shadow_pass(const Frame& f, const glm::mat4& light_vp);
     void camera_pass(
         const Frame& f, const CameraView& c, glm::ivec4 vp, const glm::mat4& light_vp, bool shadows);
-    void draw_items(const Frame& f, const std::vector<std::size_t>& which);
+    void draw_items(const Frame& f, const std::vector<std::size_t>& which, bool shadows);
+    void use_mesh_program(MeshProgram& p);
     void ui_pass(const Frame& f, glm::ivec2 drawable);
 };
 
@@ -216,7 +234,11 @@ Renderer::Impl::~Impl()
     }
     for (const auto& f : fonts)
         glDeleteTextures(1, &f.texture);
-    const std::array<GLuint, 5> programs { mesh.id, sky.id, shadow_program, billboard_program, ui_program };
+    for (const auto& set : mesh_programs)
+        for (const auto& p : set)
+            if (p.id)
+                glDeleteProgram(p.id);
+    const std::array<GLuint, 4> programs { sky.id, shadow_program, billboard_program, ui_program };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
@@ -232,31 +254,36 @@ Renderer::Impl::~Impl()
 
 Result<void> Renderer::Impl::init()
 {
-    auto mp = link("mesh.vert", "mesh.frag", { "a_position", "a_normal", "a_uv" });
-    if (!mp)
-        return tl::unexpected(mp.error());
-    mesh.id = *mp;
     const auto u = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    mesh.model = u(mesh.id, "u_model");
-    mesh.normal_matrix = u(mesh.id, "u_normal_matrix");
-    mesh.view_proj = u(mesh.id, "u_view_proj");
-    mesh.light_view_proj = u(mesh.id, "u_light_view_proj");
-    mesh.obj_scale = u(mesh.id, "u_obj_scale");
-    mesh.shadow_normal_offset = u(mesh.id, "u_shadow_normal_offset");
-    mesh.color = u(mesh.id, "u_color");
-    mesh.pattern_color = u(mesh.id, "u_pattern_color");
-    mesh.pattern = u(mesh.id, "u_pattern");
-    mesh.pattern_scale = u(mesh.id, "u_pattern_scale");
-    mesh.emissive = u(mesh.id, "u_emissive");
-    mesh.to_sun = u(mesh.id, "u_to_sun");
-    mesh.sun_color = u(mesh.id, "u_sun_color");
-    mesh.ambient = u(mesh.id, "u_ambient");
-    mesh.fog_color = u(mesh.id, "u_fog_color");
-    mesh.fog = u(mesh.id, "u_fog");
-    mesh.camera_pos = u(mesh.id, "u_camera_pos");
-    mesh.shadows = u(mesh.id, "u_shadows");
-    mesh.shadow_texel = u(mesh.id, "u_shadow_texel");
-    mesh.shadow_map = u(mesh.id, "u_shadow_map");
+    for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
+        for (std::size_t pattern = 0; pattern < k_pattern_count; ++pattern) {
+            const std::string defines
+                = fmt::format("#define PATTERN {}\n#define SHADOWS {}\n", pattern, shadowed);
+            auto mp = link("mesh.vert", "mesh.frag", { "a_position", "a_normal", "a_uv" }, defines);
+            if (!mp)
+                return tl::unexpected(mp.error());
+            MeshProgram& mesh = mesh_programs[shadowed][pattern];
+            mesh.id = *mp;
+            mesh.model = u(mesh.id, "u_model");
+            mesh.normal_matrix = u(mesh.id, "u_normal_matrix");
+            mesh.view_proj = u(mesh.id, "u_view_proj");
+            mesh.light_view_proj = u(mesh.id, "u_light_view_proj");
+            mesh.obj_scale = u(mesh.id, "u_obj_scale");
+            mesh.shadow_normal_offset = u(mesh.id, "u_shadow_normal_offset");
+            mesh.color = u(mesh.id, "u_color");
+            mesh.pattern_color = u(mesh.id, "u_pattern_color");
+            mesh.pattern_scale = u(mesh.id, "u_pattern_scale");
+            mesh.emissive = u(mesh.id, "u_emissive");
+            mesh.to_sun = u(mesh.id, "u_to_sun");
+            mesh.sun_color = u(mesh.id, "u_sun_color");
+            mesh.ambient = u(mesh.id, "u_ambient");
+            mesh.fog_color = u(mesh.id, "u_fog_color");
+            mesh.fog = u(mesh.id, "u_fog");
+            mesh.camera_pos = u(mesh.id, "u_camera_pos");
+            mesh.shadow_texel = u(mesh.id, "u_shadow_texel");
+            mesh.shadow_map = u(mesh.id, "u_shadow_map");
+        }
+    }
 
     auto sp = link("sky.vert", "sky.frag", {});
     if (!sp)
@@ -440,7 +467,7 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     drawable = glm::max(drawable, glm::ivec2(1));
     r.last_drawable = drawable;
 
-    // Opaque items grouped by mesh and material so state changes stay few;
+    // Opaque items grouped by pattern (the program) and mesh so state changes stay few;
     // blended ones are sorted per camera.
     r.opaque.clear();
     r.blended.clear();
@@ -452,10 +479,10 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     std::sort(r.opaque.begin(), r.opaque.end(), [&](std::size_t a, std::size_t b) {
         const DrawItem& x = f.items[a];
         const DrawItem& y = f.items[b];
-        if (x.mesh.value != y.mesh.value)
-            return x.mesh.value < y.mesh.value;
         if (x.material.pattern != y.material.pattern)
             return x.material.pattern < y.material.pattern;
+        if (x.mesh.value != y.mesh.value)
+            return x.mesh.value < y.mesh.value;
         return a < b;
     });
 
@@ -509,8 +536,10 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    // Both faces cast, so open planes and thin boards throw shadows too.
-    glDisable(GL_CULL_FACE);
+    // Front faces cast (closed meshes); culling the rest halves the software
+    // rasteriser's work. The normal offset in mesh.vert keeps lit faces clean.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_program);
@@ -525,33 +554,60 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& which)
+void Renderer::Impl::use_mesh_program(MeshProgram& p)
 {
+    glUseProgram(p.id);
+    if (p.camera_stamp == camera_serial)
+        return;
+    p.camera_stamp = camera_serial;
+    const Lighting& l = *lighting;
+    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(camera.view_proj));
+    glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(camera.light_view_proj));
+    glUniform1f(p.shadow_normal_offset, camera.shadow_normal_offset);
+    glUniform3fv(p.to_sun, 1, glm::value_ptr(camera.to_sun));
+    glUniform3fv(p.sun_color, 1, glm::value_ptr(l.sun_color));
+    glUniform3fv(p.ambient, 1, glm::value_ptr(l.ambient));
+    glUniform3fv(p.fog_color, 1, glm::value_ptr(l.fog_color));
+    glUniform2f(p.fog, l.fog_start, l.fog_end);
+    glUniform3fv(p.camera_pos, 1, glm::value_ptr(camera.eye));
+    glUniform1f(p.shadow_texel, camera.shadow_texel);
+    glUniform1i(p.shadow_map, 0);
+}
+
+void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& which, bool shadows)
+{
+    auto& programs = mesh_programs[shadows ? 1 : 0];
+    MeshProgram* current = nullptr;
     const Material* last = nullptr;
     bool flipped = false;
     glFrontFace(GL_CCW);
     for (std::size_t i : which) {
         const DrawItem& item = f.items[i];
         const glm::mat3 m3(item.model);
-        const glm::vec3 scale(glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2]));
         const float det = glm::determinant(m3);
         if (std::abs(det) < 1e-12f)
             continue; // flattened to nothing
+        MeshProgram& p = programs[pattern_index(item.material.pattern)];
+        if (&p != current) {
+            use_mesh_program(p);
+            current = &p;
+            last = nullptr;
+        }
         if ((det < 0.0f) != flipped) {
             flipped = det < 0.0f;
             glFrontFace(flipped ? GL_CW : GL_CCW);
         }
+        const glm::vec3 scale(glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2]));
         const glm::mat3 normal_matrix = glm::transpose(glm::inverse(m3));
-        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-        glUniform3fv(mesh.obj_scale, 1, glm::value_ptr(scale));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        glUniform3fv(p.obj_scale, 1, glm::value_ptr(scale));
         const Material& mat = item.material;
         if (!last || !same_material(*last, mat)) {
-            glUniform4fv(mesh.color, 1, glm::value_ptr(mat.color));
-            glUniform4fv(mesh.pattern_color, 1, glm::value_ptr(mat.pattern_color));
-            glUniform1i(mesh.pattern, pattern_code(mat.pattern));
-            glUniform1f(mesh.pattern_scale, mat.pattern_scale);
-            glUniform1i(mesh.emissive, mat.emissive ? 1 : 0);
+            glUniform4fv(p.color, 1, glm::value_ptr(mat.color));
+            glUniform4fv(p.pattern_color, 1, glm::value_ptr(mat.pattern_color));
+            glUniform1f(p.pattern_scale, mat.pattern_scale);
+            glUniform1i(p.emissive, mat.emissive ? 1 : 0);
             last = &mat;
         }
         draw_mesh(*find_mesh(item.mesh));
@@ -568,71 +624,65 @@ void Renderer::Impl::camera_pass(
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    const glm::mat4 proj = projection(c, static_cast<float>(vp.z) / static_cast<float>(vp.w));
-    const glm::mat4 view_proj = proj * c.view;
-    const glm::vec3 eye(glm::inverse(c.view)[3]);
     const Lighting& l = f.lighting;
-    const glm::vec3 to_sun
+    const glm::mat4 proj = projection(c, static_cast<float>(vp.z) / static_cast<float>(vp.w));
+    ++camera_serial;
+    lighting = &l;
+    camera.view_proj = proj * c.view;
+    camera.light_view_proj = light_vp;
+    camera.eye = glm::vec3(glm::inverse(c.view)[3]);
+    camera.to_sun
         = glm::length(l.sun_direction) > 1e-6f ? -glm::normalize(l.sun_direction) : glm::vec3(0, 1, 0);
+    const float texel_world = 2.0f * std::max(l.shadow_radius, 0.1f) / static_cast<float>(desc.shadow_map_px);
+    camera.shadow_normal_offset = 1.5f * texel_world;
+    camera.shadow_texel = 1.0f / static_cast<float>(desc.shadow_map_px);
 
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    draw_items(f, opaque, shadows);
+
+    // The sky goes behind everything drawn, at the far plane, so only the
+    // pixels the scene left open are shaded.
     if (c.clear) {
-        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
         glUseProgram(sky.id);
         const glm::mat4 inv = glm::inverse(proj * glm::mat4(glm::mat3(c.view)));
         glUniformMatrix4fv(sky.inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
         glUniform3fv(sky.sky_top, 1, glm::value_ptr(l.sky_top));
         glUniform3fv(sky.sky_horizon, 1, glm::value_ptr(l.sky_horizon));
-        glUniform3fv(sky.to_sun, 1, glm::value_ptr(to_sun));
+        glUniform3fv(sky.to_sun, 1, glm::value_ptr(camera.to_sun));
         glUniform3fv(sky.sun_color, 1, glm::value_ptr(l.sun_color));
         glBindVertexArray(empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.draw_calls;
         ++stats.triangles;
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
     }
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    glUseProgram(mesh.id);
-    glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-    glUniformMatrix4fv(mesh.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-    const float texel_world = 2.0f * std::max(l.shadow_radius, 0.1f) / static_cast<float>(desc.shadow_map_px);
-    glUniform1f(mesh.shadow_normal_offset, 1.5f * texel_world);
-    glUniform3fv(mesh.to_sun, 1, glm::value_ptr(to_sun));
-    glUniform3fv(mesh.sun_color, 1, glm::value_ptr(l.sun_color));
-    glUniform3fv(mesh.ambient, 1, glm::value_ptr(l.ambient));
-    glUniform3fv(mesh.fog_color, 1, glm::value_ptr(l.fog_color));
-    glUniform2f(mesh.fog, l.fog_start, l.fog_end);
-    glUniform3fv(mesh.camera_pos, 1, glm::value_ptr(eye));
-    glUniform1i(mesh.shadows, shadows ? 1 : 0);
-    glUniform1f(mesh.shadow_texel, 1.0f / static_cast<float>(desc.shadow_map_px));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glUniform1i(mesh.shadow_map, 0);
-    draw_items(f, opaque);
 
     if (!blended.empty()) {
         blended_sorted.clear();
         for (std::size_t i : blended) {
             const glm::vec3 centre(f.items[i].model[3]);
-            blended_sorted.emplace_back(glm::length(centre - eye), i);
+            blended_sorted.emplace_back(glm::length(centre - camera.eye), i);
         }
         std::sort(blended_sorted.begin(), blended_sorted.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<std::size_t> back_to_front;
-        back_to_front.reserve(blended_sorted.size());
+        back_to_front.clear();
         for (const auto& [d, i] : blended_sorted)
             back_to_front.push_back(i);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        draw_items(f, back_to_front);
+        draw_items(f, back_to_front, shadows);
         glDepthMask(GL_TRUE);
     }
 

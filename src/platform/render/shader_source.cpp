@@ -21,9 +21,10 @@ std::string_view glsl_header(GlslTarget target)
     return {};
 }
 
-std::string with_glsl_header(std::string_view body, GlslTarget target)
+std::string with_glsl_header(std::string_view body, GlslTarget target, std::string_view defines)
 {
     std::string out(glsl_header(target));
+    out += defines;
     out += body;
     return out;
 }

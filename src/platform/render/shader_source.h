@@ -25,8 +25,9 @@ enum class GlslTarget { Desktop330, WebGl300Es };
 // "#version 300 es" with a default float precision.
 std::string_view glsl_header(GlslTarget target);
 
-// Header plus body, ready for glShaderSource.
-std::string with_glsl_header(std::string_view body, GlslTarget target);
+// Header, then `defines` (whole "#define NAME VALUE" lines), then the body:
+// ready for glShaderSource.
+std::string with_glsl_header(std::string_view body, GlslTarget target, std::string_view defines = {});
 
 // The target this build runs on (WebGL 2 under emscripten).
 constexpr GlslTarget native_glsl_target()

@@ -186,6 +186,18 @@ TEST(Mixer, OneShotPlaysOnTopAndIsRecordedOnce)
     EXPECT_FALSE(voices[0].one_shot);
 }
 
+TEST(Mixer, UncollectedOneShotLogKeepsTheLatest)
+{
+    Mixer mixer;
+    const int played = static_cast<int>(Mixer::max_one_shot_records) + 44;
+    for (int i = 0; i < played; ++i)
+        mixer.play_one_shot(dc(0.01f, 10, "shot" + std::to_string(i)));
+    const auto shots = mixer.take_one_shots();
+    ASSERT_EQ(shots.size(), Mixer::max_one_shot_records);
+    EXPECT_EQ(shots.front().clip, "shot44");
+    EXPECT_EQ(shots.back().clip, "shot" + std::to_string(played - 1));
+}
+
 TEST(Mixer, ActiveVoicesReportClampedSettings)
 {
     Mixer mixer;

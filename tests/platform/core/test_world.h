@@ -95,10 +95,16 @@ protected:
     void on_frame() override
     {
         switch (fault) {
-        case Fault::None: break;
-        case Fault::Throw: throw std::runtime_error("boom");
-        case Fault::EmptyRef: count = peer->count; break;
-        case Fault::BadIndex: count = items[5]; break;
+        case Fault::None:
+            break;
+        case Fault::Throw:
+            throw std::runtime_error("boom");
+        case Fault::EmptyRef:
+            count = peer->count;
+            break;
+        case Fault::BadIndex:
+            count = items[5];
+            break;
         }
         if (log_frames)
             note("frame");
@@ -106,6 +112,13 @@ protected:
     void on_disable() override { note("inactive"); }
     void on_destroy() override { note("destroyed"); }
 };
+
+// A routine that records `what` once its wait is over.
+inline Routine note_after(detail::WaitAwaiter wait, std::string what)
+{
+    co_await std::move(wait);
+    events().push_back(std::move(what));
+}
 
 inline void register_test_classes()
 {

@@ -14,7 +14,10 @@ namespace {
 
 constexpr float dt = 0.02f;
 
-Pose facing(glm::vec3 at, float yaw) { return { at, glm::angleAxis(yaw, glm::vec3(0, 1, 0)) }; }
+Pose facing(glm::vec3 at, float yaw)
+{
+    return { at, glm::angleAxis(yaw, glm::vec3(0, 1, 0)) };
+}
 
 struct SteerCase {
     const char* name;

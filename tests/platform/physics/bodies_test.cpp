@@ -165,20 +165,32 @@ TEST_P(BadDescs, AreErrorsNamingTheField)
 
 INSTANTIATE_TEST_SUITE_P(Table, BadDescs,
     ::testing::Values(
-        BadCase { "zero_mass", [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.mass = 0; }, w); }, "mass" },
+        BadCase { "zero_mass", [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.mass = 0; }, w); },
+            "mass" },
         BadCase { "nan_mass", [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.mass = NAN; }, w); },
             "mass" },
         BadCase { "negative_drag",
-            [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.linear_drag = -1; }, w); }, "linear_drag" },
+            [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.linear_drag = -1; }, w); },
+            "linear_drag" },
         BadCase { "nan_rotation",
             [](PhysicsWorld& w) { return body_with([](BodyDesc& d) { d.pose.rotation.x = NAN; }, w); },
             "pose" },
-        BadCase { "flat_box", [](PhysicsWorld& w) { return collider_with(BoxShape { { 1, 0, 1 } }, w); },
+        BadCase { "flat_box",
+            [](PhysicsWorld& w) {
+                return collider_with(BoxShape { { 1, 0, 1 } }, w);
+            },
             "half_extents" },
-        BadCase { "negative_box", [](PhysicsWorld& w) { return collider_with(BoxShape { { 1, -1, 1 } }, w); },
+        BadCase { "negative_box",
+            [](PhysicsWorld& w) {
+                return collider_with(BoxShape { { 1, -1, 1 } }, w);
+            },
             "half_extents" },
-        BadCase { "zero_radius", [](PhysicsWorld& w) { return collider_with(SphereShape { 0 }, w); }, "radius" },
-        BadCase { "capsule_radius", [](PhysicsWorld& w) { return collider_with(CapsuleShape { -1, 2, 1 }, w); },
+        BadCase {
+            "zero_radius", [](PhysicsWorld& w) { return collider_with(SphereShape { 0 }, w); }, "radius" },
+        BadCase { "capsule_radius",
+            [](PhysicsWorld& w) {
+                return collider_with(CapsuleShape { -1, 2, 1 }, w);
+            },
             "radius" },
         BadCase { "empty_mesh", [](PhysicsWorld& w) { return collider_with(MeshShape {}, w); }, "mesh" },
         BadCase { "mesh_index_past_end",
@@ -230,7 +242,8 @@ TEST(Bodies, StaticMeshCarriesBodies)
 {
     PhysicsWorld w;
     // Two triangles: a 20 m square at y = 0.
-    MeshShape quad { { { -10, 0, -10 }, { 10, 0, -10 }, { 10, 0, 10 }, { -10, 0, 10 } }, { 0, 2, 1, 0, 3, 2 } };
+    MeshShape quad { { { -10, 0, -10 }, { 10, 0, -10 }, { 10, 0, 10 }, { -10, 0, 10 } },
+        { 0, 2, 1, 0, 3, 2 } };
     ASSERT_TRUE(w.add_collider({ quad, false, {}, {}, 0 }));
     const BodyId b = add_box(w, { 0, 2, 0 });
     for (int i = 0; i < 100; ++i)
@@ -246,7 +259,8 @@ std::uint64_t run_scene()
     (void)w.add_collider({ BoxShape { glm::vec3(2.0f) }, true, {}, { { 0, 1, 8 }, {} }, 0 });
     std::vector<BodyId> bodies;
     for (int i = 0; i < 12; ++i)
-        bodies.push_back(add_box(w, { static_cast<float>(i % 4) * 1.1f, 1.0f + static_cast<float>(i / 4) * 1.2f, 3 }));
+        bodies.push_back(
+            add_box(w, { static_cast<float>(i % 4) * 1.1f, 1.0f + static_cast<float>(i / 4) * 1.2f, 3 }));
     const VehicleId car = *w.add_vehicle(car_preset());
     (void)w.reset(car, { { 0, 1, -5 }, {} });
     std::uint64_t h = 1469598103934665603ull;
@@ -273,7 +287,10 @@ std::uint64_t run_scene()
     return h;
 }
 
-TEST(Determinism, SameInputsGiveIdenticalPositions) { EXPECT_EQ(run_scene(), run_scene()); }
+TEST(Determinism, SameInputsGiveIdenticalPositions)
+{
+    EXPECT_EQ(run_scene(), run_scene());
+}
 
 } // namespace
 } // namespace engine::physics

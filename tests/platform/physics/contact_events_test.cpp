@@ -125,7 +125,8 @@ Watch child_trigger_meets_ground(PhysicsWorld& w)
     d.pose.position = { 0, 4, 0 };
     const BodyId b = *w.add_body(d);
     (void)w.add_collider({ BoxShape { { 0.5f, 0.5f, 0.5f } }, false, b, {}, 0 });
-    const ColliderId child = *w.add_collider({ BoxShape { { 0.3f, 0.3f, 0.3f } }, true, b, { { 0, -0.7f, 0 }, {} }, 0 });
+    const ColliderId child
+        = *w.add_collider({ BoxShape { { 0.3f, 0.3f, 0.3f } }, true, b, { { 0, -0.7f, 0 }, {} }, 0 });
     return { child, ground };
 }
 
@@ -245,8 +246,10 @@ TEST(ContactEventsDetail, NameTheTouchedChildAndCarryUserData)
     d.user_data = 7;
     const BodyId b = *w.add_body(d);
     // An L: only the low box reaches the ground.
-    const ColliderId high = *w.add_collider({ BoxShape { glm::vec3(0.5f) }, false, b, { { 0, 1, 0 }, {} }, 20 });
-    const ColliderId low = *w.add_collider({ BoxShape { glm::vec3(0.5f) }, false, b, { { 1, 0, 0 }, {} }, 30 });
+    const ColliderId high
+        = *w.add_collider({ BoxShape { glm::vec3(0.5f) }, false, b, { { 0, 1, 0 }, {} }, 20 });
+    const ColliderId low
+        = *w.add_collider({ BoxShape { glm::vec3(0.5f) }, false, b, { { 1, 0, 0 }, {} }, 30 });
     (void)w.set_transform(b, { { 0, 0.49f, 0 }, {} });
     w.step(dt);
     const std::vector<ContactEvent> events = w.take_events();

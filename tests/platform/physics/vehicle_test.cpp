@@ -40,7 +40,8 @@ public:
     float up() const { return (pose().rotation * glm::vec3(0, 1, 0)).y; }
 
     // Steps with one input; `each` sees every step.
-    void run(float seconds, VehicleInput in, const std::function<void()>& each = [] {})
+    void run(
+        float seconds, VehicleInput in, const std::function<void()>& each = [] {})
     {
         (void)w.set_input(car, in);
         const int n = static_cast<int>(seconds * steps_per_second);
@@ -52,7 +53,8 @@ public:
     }
 
     // Holds a speed with throttle and brake, steering as given.
-    void cruise(float seconds, float kmh, float steer, const std::function<void()>& each = [] {})
+    void cruise(
+        float seconds, float kmh, float steer, const std::function<void()>& each = [] {})
     {
         const int n = static_cast<int>(seconds * steps_per_second);
         for (int i = 0; i < n; ++i) {

@@ -450,6 +450,32 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenErrorTest,
             "cannot create data directory" }),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Rows this version cannot read (a newer type code, a value of the wrong
+// kind) are skipped with one warning; the rest of the progress stays.
+TEST(ProgressStoreOpen, UnreadableRowsAreSkippedNotFatal)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "progress.db";
+    make_valid(file, 1);
+    {
+        RawDb raw(file);
+        raw.exec("INSERT INTO progress VALUES ('future', 7, x'00'), ('wrong_kind', 0, 'abc'),"
+                 " ('too_big', 0, 4294967296)");
+    }
+    const auto seq = engine::log::last_seq();
+    auto s = open_ok(file);
+    EXPECT_EQ(s.get_text("key0"), std::string(200, 'a'));
+    EXPECT_FALSE(s.has_key("future"));
+    EXPECT_FALSE(s.has_key("wrong_kind"));
+    EXPECT_FALSE(s.has_key("too_big"));
+    const auto warnings = store_warnings_since(seq);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("3 entries"));
+    EXPECT_TRUE(files_ending(dir.path(), ".bad").empty());
+    ASSERT_TRUE(s.set_int("wrong_kind", 1)); // writing the key again repairs it
+    EXPECT_EQ(open_ok(file).get_int("wrong_kind"), 1);
+}
+
 // A locked file is in use, not broken: moving it aside would lose the
 // other process's progress.
 TEST(ProgressStoreOpen, LockedFileIsAnErrorAndStaysInPlace)

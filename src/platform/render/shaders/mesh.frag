@@ -1,5 +1,13 @@
 // Sun (Lambert, with a PCF shadow), hemispheric ambient, linear fog and the
-// procedural patterns of Material.
+// procedural patterns of Material. The renderer compiles one program per
+// PATTERN and SHADOWS value: software GL runs both sides of every branch,
+// so per-pixel choices are made here, before compiling.
+#ifndef PATTERN
+#define PATTERN 0 // 0 none, 1 road markings, 2 checker, 3 stripes, 4 noise
+#endif
+#ifndef SHADOWS
+#define SHADOWS 1
+#endif
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_obj;
@@ -9,7 +17,6 @@ in vec2 v_uv;
 
 uniform vec4 u_color;
 uniform vec4 u_pattern_color;
-uniform int u_pattern; // 0 none, 1 road markings, 2 checker, 3 stripes, 4 noise
 uniform float u_pattern_scale;
 uniform int u_emissive;
 uniform vec3 u_obj_scale;
@@ -20,7 +27,6 @@ uniform vec3 u_ambient;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog; // start, end in metres; end <= start: no fog
 uniform vec3 u_camera_pos;
-uniform int u_shadows;
 uniform float u_shadow_texel;
 uniform highp sampler2DShadow u_shadow_map;
 
@@ -67,47 +73,50 @@ vec3 surface_color()
 {
     vec3 base = u_color.rgb;
     float scale = max(u_pattern_scale, 1e-3);
-    if (u_pattern == 1) {
-        // Road along Z: dashes 3 m of every 6 m (times scale) on the centre,
-        // solid edge lines 0.3 m inside each side.
-        float half_width = 0.5 * u_obj_scale.x;
-        float period = 6.0 * scale;
-        float along = fract(v_obj.z / period);
-        float dash = band(abs(along - 0.25) * period, 0.25 * period);
-        float centre = band(abs(v_obj.x), 0.08) * dash;
-        float edge = band(abs(abs(v_obj.x) - (half_width - 0.375)), 0.075);
-        base *= 0.9 + 0.1 * value_noise(v_obj.xz * 4.0);
-        return mix(base, u_pattern_color.rgb, max(centre, edge));
-    }
-    if (u_pattern == 2) {
-        vec2 c = floor(face_coord() / scale);
-        return mix(base, u_pattern_color.rgb, mod(c.x + c.y, 2.0));
-    }
-    if (u_pattern == 3) {
-        return mix(base, u_pattern_color.rgb, step(0.5, fract(face_coord().x / (2.0 * scale))));
-    }
-    if (u_pattern == 4) {
-        vec2 p = face_coord() / scale;
-        float n = 0.6 * value_noise(p) + 0.3 * value_noise(p * 2.7) + 0.1 * value_noise(p * 7.3);
-        vec3 tinted = mix(base, base * vec3(1.15, 1.1, 0.7), value_noise(p * 0.31));
-        return tinted * (0.78 + 0.4 * n);
-    }
+#if PATTERN == 1
+    // Road along Z: dashes 3 m of every 6 m (times scale) on the centre,
+    // solid edge lines 0.3 m inside each side.
+    float half_width = 0.5 * u_obj_scale.x;
+    float period = 6.0 * scale;
+    float along = fract(v_obj.z / period);
+    float dash = band(abs(along - 0.25) * period, 0.25 * period);
+    float centre = band(abs(v_obj.x), 0.08) * dash;
+    float edge = band(abs(abs(v_obj.x) - (half_width - 0.375)), 0.075);
+    base *= 0.9 + 0.1 * value_noise(v_obj.xz * 4.0);
+    return mix(base, u_pattern_color.rgb, max(centre, edge));
+#elif PATTERN == 2
+    vec2 c = floor(face_coord() / scale);
+    return mix(base, u_pattern_color.rgb, mod(c.x + c.y, 2.0));
+#elif PATTERN == 3
+    return mix(base, u_pattern_color.rgb, step(0.5, fract(face_coord().x / (2.0 * scale))));
+#elif PATTERN == 4
+    vec2 p = face_coord() / scale;
+    float n = 0.65 * value_noise(p) + 0.35 * value_noise(p * 3.1);
+    vec3 tinted = mix(base, base * vec3(1.15, 1.1, 0.7), n);
+    return tinted * (0.8 + 0.35 * n);
+#else
     return base;
+#endif
 }
 
 float sun_visibility()
 {
-    if (u_shadows == 0)
-        return 1.0;
+#if SHADOWS == 0
+    return 1.0;
+#else
     vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0)
         return 1.0;
+    // Four bilinear comparison taps half a texel off centre: a 3 x 3
+    // texel tent filter for the price of four lookups.
     float ref = p.z - 0.0005;
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_texel, ref));
-    return sum / 9.0;
+    float h = 0.5 * u_shadow_texel;
+    float sum = texture(u_shadow_map, vec3(p.xy + vec2(-h, -h), ref));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(h, -h), ref));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(-h, h), ref));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(h, h), ref));
+    return 0.25 * sum;
+#endif
 }
 
 void main()

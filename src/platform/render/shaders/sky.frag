@@ -14,10 +14,14 @@ void main()
     vec4 p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
     vec3 dir = normalize(p.xyz / p.w);
     float up = clamp(dir.y, 0.0, 1.0);
-    vec3 c = mix(u_sky_horizon, u_sky_top, pow(up, 0.6));
+    vec3 c = mix(u_sky_horizon, u_sky_top, sqrt(up));
     if (dir.y < 0.0)
         c = u_sky_horizon * (1.0 - 0.25 * clamp(-dir.y * 4.0, 0.0, 1.0));
-    float s = dot(dir, u_to_sun);
-    c += u_sun_color * (smoothstep(0.9990, 0.9996, s) + 0.25 * pow(max(s, 0.0), 64.0));
+    float s = max(dot(dir, u_to_sun), 0.0);
+    float glow = s * s;
+    glow *= glow;
+    glow *= glow;
+    glow *= glow; // s^16: a soft halo around the disc
+    c += u_sun_color * (smoothstep(0.9990, 0.9996, s) + 0.2 * glow * glow);
     o_color = vec4(c, 1.0);
 }

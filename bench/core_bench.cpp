@@ -8,11 +8,13 @@
 //     then one frame for the first-runs.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "platform/content/scene_loader.h"
 #include "platform/core/log.h"
@@ -114,24 +116,28 @@ BENCHMARK(core_bare_walk)->Unit(benchmark::kMicrosecond);
 void write_object(std::string& out, int& made, int depth, const std::string& parent_path)
 {
     const int id = made++;
-    const std::string name = "o" + std::to_string(id);
-    const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+    const std::string name = fmt::format("o{}", id);
+    const std::string path = parent_path.empty() ? name : fmt::format("{}/{}", parent_path, name);
     const std::string pad(static_cast<std::size_t>(depth) * 2 + 2, ' ');
-    out += pad + "{\"name\": \"" + name + "\", \"tag\": \"" + (id % 7 ? "Untagged" : "Waypoint") + "\",\n";
-    out += pad + " \"position\": [" + std::to_string(id) + ".5, 1.25, -3.0],\n";
-    out += pad + " \"components\": [{\"type\": \"BenchMover\", \"speed\": 2.5, \"lane\": "
-        + std::to_string(id % 3) + ", \"label\": \"car " + std::to_string(id) + "\", \"offset\": [0, 1, 0]";
+    fmt::format_to(std::back_inserter(out), "{}{{\"name\": \"{}\", \"tag\": \"{}\",\n", pad, name,
+        id % 7 ? "Untagged" : "Waypoint");
+    fmt::format_to(std::back_inserter(out), "{} \"position\": [{}.5, 1.25, -3.0],\n", pad, id);
+    fmt::format_to(std::back_inserter(out),
+        "{} \"components\": [{{\"type\": \"BenchMover\", \"speed\": 2.5, \"lane\": {}, \"label\": \"car "
+        "{}\", "
+        "\"offset\": [0, 1, 0]",
+        pad, id % 3, id);
     if (!parent_path.empty())
-        out += ", \"parent\": \"" + parent_path + "\"";
+        fmt::format_to(std::back_inserter(out), ", \"parent\": \"{}\"", parent_path);
     out += "}]";
     if (depth < 4 && made < kSceneObjects) {
-        out += ",\n" + pad + " \"children\": [\n";
+        fmt::format_to(std::back_inserter(out), ",\n{} \"children\": [\n", pad);
         for (int i = 0; i < kFanOut && made < kSceneObjects; ++i) {
             if (i)
                 out += ",\n";
             write_object(out, made, depth + 1, path);
         }
-        out += "\n" + pad + " ]";
+        fmt::format_to(std::back_inserter(out), "\n{} ]", pad);
     }
     out += "}";
 }

@@ -49,8 +49,8 @@ Setup& setup()
             ren.add_font(*font);
 
         const MeshId plane = ren.upload(make_plane());
-        const MeshId shapes[] = { ren.upload(make_box()), ren.upload(make_cylinder(24)),
-            ren.upload(make_sphere(12, 24)), ren.upload(make_capsule(24, 6)) };
+        const MeshId shapes[] = { ren.upload(make_box()), ren.upload(make_cylinder()),
+            ren.upload(make_sphere()), ren.upload(make_capsule()) };
         Frame& f = out.frame;
         CameraView cam;
         cam.view = glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0, 0, -10), glm::vec3(0, 1, 0));

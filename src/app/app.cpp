@@ -5,6 +5,9 @@
 #include <iostream>
 #include <thread>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "app/sample_behaviours.h"
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
@@ -21,6 +24,9 @@ void register_all_classes()
         return;
     done = true;
     register_samples(engine::registry());
+    register_physics(engine::registry());
+    register_presentation(engine::registry());
+    register_ui(engine::registry());
 }
 
 App::App(const Options& options) : m_options(options), m_world(engine::WorldOptions { 0.02f, options.seed }) { }
@@ -80,6 +86,9 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     app->m_protocol->run_frame = [a = app.get()](double dt) { a->frame(dt); };
     app->add_store_ops();
     app->add_service_ops();
+    install_physics(*app);
+    install_presentation(*app);
+    install_ui(*app);
 
     // The first scene: --scene by name or index, else index 0.
     engine::Result<void> loaded;
@@ -241,15 +250,65 @@ void App::add_service_ops()
 
 void App::frame(double real_dt)
 {
+    for (auto& m : m_modules)
+        m->before_frame(real_dt);
     m_services->update(real_dt);
     m_world.frame(real_dt);
+    for (auto& m : m_modules)
+        m->after_frame();
     if (auto* os = m_services->operating_system(); os && os->quit_requested())
         m_quit = true;
 }
 
 bool App::quit_requested() const { return m_quit || m_protocol->quit_requested(); }
 
-int App::run() { return m_options.automation ? run_automation() : run_headless(); }
+int App::run()
+{
+    if (!m_options.headless)
+        return run_windowed();
+    return m_options.automation ? run_automation() : run_headless();
+}
+
+int App::run_windowed()
+{
+    // Real time drives the frames; vsync (or the frame cap) paces them.
+    // Automation requests, if any, are read between frames without waiting.
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    std::string pending;
+    long long frames = 0;
+    while (!quit_requested()) {
+        if (m_options.frames >= 0 && frames >= m_options.frames)
+            break;
+        if (m_options.automation) {
+            pollfd fd { 0, POLLIN, 0 };
+            while (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP))) {
+                char buf[4096];
+                const ssize_t n = read(0, buf, sizeof buf);
+                if (n <= 0) {
+                    m_quit = true;
+                    break;
+                }
+                pending.append(buf, static_cast<std::size_t>(n));
+                for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                    const std::string answer = m_protocol->handle(pending.substr(0, nl));
+                    pending.erase(0, nl + 1);
+                    std::fwrite(answer.data(), 1, answer.size(), stdout);
+                    std::fputc('\n', stdout);
+                    std::fflush(stdout);
+                }
+            }
+        }
+        const auto now = clock::now();
+        const double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        frame(dt);
+        ++frames;
+        if (m_options.seconds >= 0 && m_world.time().real_time >= m_options.seconds)
+            break;
+    }
+    return 0;
+}
 
 int App::run_automation()
 {

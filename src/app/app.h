@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/modules.h"
 #include "platform/automation/automation.h"
 #include "platform/content/scene_loader.h"
 #include "platform/core/world.h"
@@ -26,6 +27,8 @@ struct Options {
     long long frames = -1;          // stop after this many frames (-1: no limit)
     double seconds = -1;            // stop after this much game-loop real time
     bool unthrottled = false;       // headless: don't wait for real time between frames
+    bool fullscreen = false;
+    int width = 1280, height = 720;
     // Platform services; each can be switched off (absent to the game).
     bool adverts = true;
     bool analytics = true;
@@ -49,12 +52,25 @@ public:
     engine::World& world() { return m_world; }
     engine::store::ProgressStore* store() { return m_store ? &*m_store : nullptr; }
     engine::services::Services& services() { return *m_services; }
+    engine::automation::Protocol& protocol() { return *m_protocol; }
+    engine::content::ContentLibrary& content() { return *m_content; }
+    const Options& options() const { return m_options; }
+    // Keeps a module for the App's lifetime and calls it around each frame.
+    template <class T>
+    T& add_module(std::unique_ptr<T> m)
+    {
+        T& ref = *m;
+        m_modules.push_back(std::move(m));
+        return ref;
+    }
+    void request_quit() { m_quit = true; }
     bool quit_requested() const;
 
 private:
     explicit App(const Options& options);
     int run_automation();
     int run_headless();
+    int run_windowed();
     void add_store_ops();
     void add_service_ops();
 
@@ -64,6 +80,7 @@ private:
     std::optional<engine::store::ProgressStore> m_store;
     std::unique_ptr<engine::services::Services> m_services;
     std::unique_ptr<engine::automation::Protocol> m_protocol;
+    std::vector<std::unique_ptr<Module>> m_modules;
     bool m_quit = false;
 };
 

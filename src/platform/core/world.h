@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/input.h"
 #include "platform/core/result.h"
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
@@ -73,6 +74,8 @@ public:
     // One frame of the loop: real_dt seconds of real time (capped at 1/3 s).
     void frame(double real_dt);
 
+    InputState& input() { return m_input; }
+    const InputState& input() const { return m_input; }
     Time& time() { return m_time; }
     const Time& time() const { return m_time; }
     // A negative scale is taken as 0.
@@ -197,6 +200,7 @@ private:
     void record_error(const Component* c, std::string_view callback, std::string_view what);
 
     Time m_time;
+    InputState m_input;
     double m_step_accumulator = 0;
     std::mt19937_64 m_random;
     std::unique_ptr<Scene> m_scene;

@@ -24,13 +24,13 @@ struct MeshData {
 // 1 x 1 x 1 box with flat faces; uvs span 0..1 on every face.
 MeshData make_box();
 // Cylinder of diameter 1 and height 1 along Y with flat caps; segments >= 3.
-MeshData make_cylinder(int segments = 24);
+MeshData make_cylinder(int segments = 20);
 // Sphere of diameter 1; rings >= 2 (latitude bands), segments >= 3.
-MeshData make_sphere(int rings = 12, int segments = 24);
+MeshData make_sphere(int rings = 10, int segments = 16);
 // 1 x 1 plane in XZ facing +Y; u runs along +X, v along -Z (a road runs along Z).
 MeshData make_plane();
 // Capsule of height 1 along Y and diameter 0.5; rings per cap >= 1, segments >= 3.
-MeshData make_capsule(int segments = 24, int cap_rings = 6);
+MeshData make_capsule(int segments = 16, int cap_rings = 4);
 // 1 x 1 quad in XY facing +Z; uv (0,0) at the bottom left.
 MeshData make_quad();
 

@@ -1,0 +1,31 @@
+// src/app/modules.h
+#pragma once
+
+#include "platform/core/reflection.h"
+
+namespace app {
+
+class App;
+
+// A platform module inside the running game: the window and renderer, the
+// physics world, ... Called around each frame of the platform loop.
+class Module {
+public:
+    virtual ~Module() = default;
+    // Before the world's frame: pump window events into the input state.
+    virtual void before_frame(double /*real_dt*/) { }
+    // After it: present the picture.
+    virtual void after_frame() { }
+};
+
+// Each module joins the game in two steps: its component classes (once per
+// process, also for `validate`), then its systems, modules and automation
+// ops for a running App. Defined in the module's *_glue.cpp.
+void register_physics(engine::Registry& r);
+void install_physics(App& app);
+void register_presentation(engine::Registry& r);
+void install_presentation(App& app);
+void register_ui(engine::Registry& r);
+void install_ui(App& app);
+
+} // namespace app

@@ -257,8 +257,9 @@ Result<void> Renderer::Impl::init()
     const auto u = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     for (std::size_t shadowed = 0; shadowed < 2; ++shadowed) {
         for (std::size_t pattern = 0; pattern < k_pattern_count; ++pattern) {
+            const int shadow_taps = shadowed == 0 ? 0 : (desc.soft_shadows ? 2 : 1);
             const std::string defines
-                = fmt::format("#define PATTERN {}\n#define SHADOWS {}\n", pattern, shadowed);
+                = fmt::format("#define PATTERN {}\n#define SHADOWS {}\n", pattern, shadow_taps);
             auto mp = link("mesh.vert", "mesh.frag", { "a_position", "a_normal", "a_uv" }, defines);
             if (!mp)
                 return tl::unexpected(mp.error());
@@ -321,8 +322,10 @@ Result<void> Renderer::Impl::init()
     desc.shadow_map_px = side;
     glGenTextures(1, &shadow_texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glTexImage2D(
-        GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // 16 bits: half the memory to clear and read each frame, and depth steps
+    // of a few millimetres over the map's depth range.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+        nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

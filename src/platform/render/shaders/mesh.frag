@@ -6,7 +6,7 @@
 #define PATTERN 0 // 0 none, 1 road markings, 2 checker, 3 stripes, 4 noise
 #endif
 #ifndef SHADOWS
-#define SHADOWS 1
+#define SHADOWS 2 // 0 none, 1 one bilinear comparison, 2 four of them
 #endif
 in vec3 v_world;
 in vec3 v_normal;
@@ -107,15 +107,19 @@ float sun_visibility()
     vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0)
         return 1.0;
-    // Four bilinear comparison taps half a texel off centre: a 3 x 3
-    // texel tent filter for the price of four lookups.
     float ref = p.z - 0.0005;
+#if SHADOWS == 1
+    return texture(u_shadow_map, vec3(p.xy, ref));
+#else
+    // Four bilinear comparisons half a texel off centre: a 3 x 3 texel tent
+    // filter for the price of four lookups.
     float h = 0.5 * u_shadow_texel;
     float sum = texture(u_shadow_map, vec3(p.xy + vec2(-h, -h), ref));
     sum += texture(u_shadow_map, vec3(p.xy + vec2(h, -h), ref));
     sum += texture(u_shadow_map, vec3(p.xy + vec2(-h, h), ref));
     sum += texture(u_shadow_map, vec3(p.xy + vec2(h, h), ref));
     return 0.25 * sum;
+#endif
 #endif
 }
 

@@ -1,7 +1,6 @@
 // Gradient from the horizon to the zenith by view direction, with a sun disc.
-in vec2 v_ndc;
+in vec4 v_ray;
 
-uniform mat4 u_inv_view_proj; // of the camera's rotation only
 uniform vec3 u_sky_top;
 uniform vec3 u_sky_horizon;
 uniform vec3 u_to_sun;
@@ -11,8 +10,7 @@ out vec4 o_color;
 
 void main()
 {
-    vec4 p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w);
+    vec3 dir = normalize(v_ray.xyz / v_ray.w);
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 c = mix(u_sky_horizon, u_sky_top, sqrt(up));
     if (dir.y < 0.0)

@@ -2,6 +2,7 @@
 // sun, a few particles, and a full UI canvas (40 rects, 20 labels). Needs a
 // display; run under Xvfb with Mesa's software renderer, vsync off:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" render_bench
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -17,9 +18,61 @@ using namespace engine::render;
 
 namespace {
 
+[[noreturn]] void die(const engine::Error& e)
+{
+    engine::log::get("bench")->error("{}", e.message);
+    std::exit(1);
+}
+
+// Uploads the scene's meshes and font to r and describes the frame.
+Frame build_scene(Renderer& r)
+{
+    if (auto font = Font::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        r.add_font(*font);
+    const MeshId plane = r.upload(make_plane());
+    const std::array<MeshId, 4> shapes { r.upload(make_box()), r.upload(make_cylinder()),
+        r.upload(make_sphere()), r.upload(make_capsule()) };
+    Frame f;
+    CameraView cam;
+    cam.view = glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0, 0, -10), glm::vec3(0, 1, 0));
+    f.cameras.push_back(cam);
+    f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(300, 1, 300)),
+        Material { { 0.3f, 0.5f, 0.2f, 1 }, Pattern::Noise, 2.0f }, false });
+    f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(8, 1, 300)),
+        Material { { 0.2f, 0.2f, 0.22f, 1 }, Pattern::RoadMarkings }, false });
+    for (int i = 0; f.items.size() < 200; ++i) {
+        const float x = static_cast<float>(i % 14 - 7) * 3.0f + (i % 14 < 7 ? -3.0f : 3.0f);
+        const float z = 10.0f - static_cast<float>(i / 14) * 4.0f;
+        const glm::vec4 colour(
+            0.3f + 0.05f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.05f * static_cast<float>(i % 7), 1);
+        f.items.push_back({ shapes[static_cast<std::size_t>(i % 4)],
+            glm::scale(glm::translate(glm::mat4(1), { x, 0.75f, z }), glm::vec3(1.5f)),
+            Material { colour } });
+    }
+    for (int i = 0; i < 30; ++i)
+        f.billboards.push_back({ { 0.2f * static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i), 5 },
+            0.6f, { 0.8f, 0.8f, 0.8f, 0.4f }, i % 2 == 0 });
+    for (int i = 0; i < 40; ++i) {
+        const float x = 20.0f + static_cast<float>(i % 8) * 155.0f;
+        const float y = 20.0f + static_cast<float>(i / 8) * 140.0f;
+        const FillMode fill = i % 4 == 3 ? FillMode::Radial360 : FillMode::None;
+        f.ui.push_back(UiRect { { x, y, 140, 60 }, { 0.1f, 0.1f, 0.2f, 0.7f }, 12.0f, fill, 0.6f });
+        if (i % 2 == 0) {
+            UiText t;
+            t.text = fmt::format("Label {} · Score 1234", i);
+            t.size_px = 18.0f;
+            t.rect = { x, y, 140, 60 };
+            t.h_align = Align::Centre;
+            t.v_align = Align::Centre;
+            f.ui.push_back(std::move(t));
+        }
+    }
+    return f;
+}
+
 struct Setup {
     std::optional<Window> window;
-    std::optional<Renderer> renderer;
+    std::array<std::optional<Renderer>, 2> renderers; // one-lookup and soft shadows
     Frame frame;
 };
 
@@ -33,65 +86,24 @@ Setup& setup()
         d.vsync = false;
         d.resizable = false;
         auto w = Window::create(d);
-        if (!w) {
-            engine::log::get("bench")->error("{}", w.error().message);
-            std::exit(1);
-        }
+        if (!w)
+            die(w.error());
         out.window.emplace(std::move(*w));
-        auto r = Renderer::create();
-        if (!r) {
-            engine::log::get("bench")->error("{}", r.error().message);
-            std::exit(1);
-        }
-        out.renderer.emplace(std::move(*r));
-        Renderer& ren = *out.renderer;
-        if (auto font = Font::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-            ren.add_font(*font);
-
-        const MeshId plane = ren.upload(make_plane());
-        const MeshId shapes[] = { ren.upload(make_box()), ren.upload(make_cylinder()),
-            ren.upload(make_sphere()), ren.upload(make_capsule()) };
-        Frame& f = out.frame;
-        CameraView cam;
-        cam.view = glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0, 0, -10), glm::vec3(0, 1, 0));
-        f.cameras.push_back(cam);
-        f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(300, 1, 300)),
-            Material { { 0.3f, 0.5f, 0.2f, 1 }, Pattern::Noise, 2.0f }, false });
-        f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(8, 1, 300)),
-            Material { { 0.2f, 0.2f, 0.22f, 1 }, Pattern::RoadMarkings }, false });
-        for (int i = 0; f.items.size() < 200; ++i) {
-            const float x = static_cast<float>(i % 14 - 7) * 3.0f + (i % 14 < 7 ? -3.0f : 3.0f);
-            const float z = 10.0f - static_cast<float>(i / 14) * 4.0f;
-            const glm::vec4 colour(
-                0.3f + 0.05f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.05f * static_cast<float>(i % 7), 1);
-            f.items.push_back(
-                { shapes[i % 4], glm::scale(glm::translate(glm::mat4(1), { x, 0.75f, z }), glm::vec3(1.5f)),
-                    Material { colour } });
-        }
-        for (int i = 0; i < 30; ++i)
-            f.billboards.push_back({ { 0.2f * static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i), 5 },
-                0.6f, { 0.8f, 0.8f, 0.8f, 0.4f }, i % 2 == 0 });
-        for (int i = 0; i < 40; ++i) {
-            const float x = 20.0f + static_cast<float>(i % 8) * 155.0f;
-            const float y = 20.0f + static_cast<float>(i / 8) * 140.0f;
-            const FillMode fill = i % 4 == 3 ? FillMode::Radial360 : FillMode::None;
-            f.ui.push_back({ UiRect { { x, y, 140, 60 }, { 0.1f, 0.1f, 0.2f, 0.7f }, 12.0f, fill, 0.6f } });
-            if (i % 2 == 0) {
-                UiText t;
-                t.text = fmt::format("Label {} · Score 1234", i);
-                t.size_px = 18.0f;
-                t.rect = { x, y, 140, 60 };
-                t.h_align = Align::Centre;
-                t.v_align = Align::Centre;
-                f.ui.push_back({ t });
-            }
+        for (std::size_t i = 0; i < 2; ++i) {
+            RendererDesc desc;
+            desc.soft_shadows = i == 1;
+            auto r = Renderer::create(desc);
+            if (!r)
+                die(r.error());
+            out.renderers[i].emplace(std::move(*r));
+            out.frame = build_scene(*out.renderers[i]); // same ids in both
         }
         return out;
     }();
     return s;
 }
 
-// Arguments: shadows on/off, UI on/off; the goal is for both on.
+// Arguments: shadows (0 off, 1 one lookup, 2 soft), UI on/off.
 void BM_Frame(benchmark::State& state)
 {
     Setup& s = setup();
@@ -99,17 +111,20 @@ void BM_Frame(benchmark::State& state)
     frame.lighting.shadows = state.range(0) != 0;
     if (state.range(1) == 0)
         frame.ui.clear();
+    Renderer& r = *s.renderers[state.range(0) == 2 ? 1 : 0];
     const glm::ivec2 size = s.window->drawable_size();
     for (auto _ : state) {
-        s.renderer->render(frame, size);
+        r.render(frame, size);
         s.window->swap();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = s.renderer->last_stats().draw_calls;
+    state.counters["fps"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = r.last_stats().draw_calls;
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({ "shadows", "ui" })
     ->Args({ 1, 1 })
+    ->Args({ 2, 1 })
     ->Args({ 0, 1 })
     ->Args({ 1, 0 })
     ->Unit(benchmark::kMillisecond)

@@ -33,6 +33,12 @@ App::App(const Options& options) : m_options(options), m_world(engine::WorldOpti
 
 App::~App() = default;
 
+App::ClearAccessors::~ClearAccessors()
+{
+    engine::services::set_active_services(nullptr);
+    engine::store::set_active_store(nullptr);
+}
+
 engine::Result<std::unique_ptr<App>> App::create(const Options& options)
 {
     register_all_classes();
@@ -66,6 +72,8 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     if (options.automation || options.headless)
         so.session_seed = options.seed;
     app->m_services = std::make_unique<engine::services::Services>(so);
+    engine::services::set_active_services(app->m_services.get());
+    engine::store::set_active_store(app->store());
     if (auto* rc = app->m_services->remote_config())
         rc->fetch(options.content_dir / "remote_config.json", data_dir / "remote_config.json", options.remote_config_file);
 

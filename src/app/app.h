@@ -13,6 +13,10 @@
 #include "platform/services/services.h"
 #include "platform/store/progress_store.h"
 
+namespace engine::render {
+class RenderSystem;
+}
+
 namespace app {
 
 struct Options {
@@ -64,6 +68,12 @@ public:
         return ref;
     }
     void request_quit() { m_quit = true; }
+    // The scene renderer and its UI-pass hook (add_ui_pass); set by
+    // install_presentation, headless too; nullptr before.
+    engine::render::RenderSystem* render_system() const { return m_render_system; }
+    void set_render_system(engine::render::RenderSystem* system) { m_render_system = system; }
+    // No window could be made: from now on the App runs as headless.
+    void fall_back_to_headless() { m_options.headless = true; }
     bool quit_requested() const;
 
 private:
@@ -74,14 +84,21 @@ private:
     void add_store_ops();
     void add_service_ops();
 
+    // Declared so that destruction runs the world's last calls (scene
+    // unload) while the modules, services and store still exist, and clears
+    // the global accessors only after that.
+    struct ClearAccessors {
+        ~ClearAccessors();
+    } m_clear_accessors;
     Options m_options;
-    engine::World m_world;
     std::optional<engine::content::ContentLibrary> m_content;
     std::optional<engine::store::ProgressStore> m_store;
     std::unique_ptr<engine::services::Services> m_services;
-    std::unique_ptr<engine::automation::Protocol> m_protocol;
     std::vector<std::unique_ptr<Module>> m_modules;
+    engine::World m_world;
+    std::unique_ptr<engine::automation::Protocol> m_protocol;
     bool m_quit = false;
+    engine::render::RenderSystem* m_render_system = nullptr;
 };
 
 // Registers every engine component and game class, once per process.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -381,16 +382,38 @@ class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : m_info(info) { }
 
+    // `check` (optional) vets a loaded value: a non-empty text is the error,
+    // reported at the value's place in content ("mass must be > 0").
     template <class M>
-    ClassBuilder& field(std::string name, M T::*member)
+    ClassBuilder& field(std::string name, M T::*member, std::function<std::string(const std::type_identity_t<M>&)> check = {})
     {
         using C = FieldCodec<M>;
         FieldInfo f;
         f.name = std::move(name);
         f.kind = C::kind;
         f.type_name = C::name();
-        f.load = [member](Component& c, const Node& n, LoadContext& ctx) {
-            return C::load(static_cast<T&>(c).*member, n, ctx);
+        f.load = [member, check](Component& c, const Node& n, LoadContext& ctx) -> Result<void> {
+            M& slot = static_cast<T&>(c).*member;
+            if (!check)
+                return C::load(slot, n, ctx);
+            // References resolve later into the slot itself; plain values are
+            // vetted before they replace the current one.
+            constexpr bool in_place
+                = C::kind == FieldKind::ObjectRef || C::kind == FieldKind::ComponentRef || C::kind == FieldKind::List;
+            if constexpr (in_place) {
+                if (auto r = C::load(slot, n, ctx); !r)
+                    return r;
+                if (std::string e = check(slot); !e.empty())
+                    return fail(ctx.error_at(n, e));
+            } else {
+                M v = slot;
+                if (auto r = C::load(v, n, ctx); !r)
+                    return r;
+                if (std::string e = check(v); !e.empty())
+                    return fail(ctx.error_at(n, e));
+                slot = std::move(v);
+            }
+            return {};
         };
         f.save = [member](const Component& c) { return C::save(static_cast<const T&>(c).*member); };
         if constexpr (requires(M & m, const RemapFn& fn) { C::remap(m, fn); })
@@ -432,17 +455,21 @@ public:
     // A field reached through a getter and a setter (engine components whose
     // setters do work, like a label's text).
     template <class V>
-    ClassBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(V))
+    ClassBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(V),
+        std::function<std::string(const std::decay_t<V>&)> check = {})
     {
         using C = FieldCodec<std::decay_t<V>>;
         FieldInfo f;
         f.name = std::move(name);
         f.kind = C::kind;
         f.type_name = C::name();
-        f.load = [getter, setter](Component& c, const Node& n, LoadContext& ctx) -> Result<void> {
+        f.load = [getter, setter, check](Component& c, const Node& n, LoadContext& ctx) -> Result<void> {
             std::decay_t<V> v = (static_cast<T&>(c).*getter)();
             if (auto r = C::load(v, n, ctx); !r)
                 return r;
+            if (check)
+                if (std::string e = check(v); !e.empty())
+                    return fail(ctx.error_at(n, e));
             (static_cast<T&>(c).*setter)(v);
             return {};
         };

@@ -17,7 +17,7 @@ struct RendererDesc {
     int shadow_map_px = 2048; // side of the sun's square shadow map
     // Four filtered shadow lookups per pixel (soft edges) rather than one;
     // one is much cheaper on software GL.
-    bool soft_shadows = true;
+    bool soft_shadows = false;
 };
 
 // Draws a Frame with OpenGL 3.3 core / WebGL 2 into the current context's

@@ -39,4 +39,11 @@ void Services::update(double real_dt)
         m_os->update();
 }
 
+namespace {
+Services* g_active = nullptr; // owned by the app
+} // namespace
+
+Services* active_services() { return g_active; }
+void set_active_services(Services* services) { g_active = services; }
+
 } // namespace engine::services

@@ -48,4 +48,9 @@ private:
     std::unique_ptr<OperatingSystem> m_os;
 };
 
+// The services of the running game (set by the app; nullptr when none).
+// Game scripts test each service for presence before every call.
+Services* active_services();
+void set_active_services(Services* services);
+
 } // namespace engine::services

@@ -103,4 +103,9 @@ private:
     std::function<void()> m_after_write;
 };
 
+// The store the running game uses (set by the app at start-up; nullptr in
+// tools and in tests that set none). Game scripts reach it through this.
+ProgressStore* active_store();
+void set_active_store(ProgressStore* store);
+
 } // namespace engine::store

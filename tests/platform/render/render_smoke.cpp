@@ -75,7 +75,7 @@ Frame build_scene(Renderer& r)
     }
     f.billboards.push_back({ { -4.8f, 3.0f, -4 }, 2.5f, { 1.0f, 0.7f, 0.3f, 0.6f }, true });
 
-    f.lighting.sun_direction = { -0.5f, -1.0f, -0.35f };
+    f.lighting.sun_direction = { -0.7f, -0.75f, -0.35f };
     f.lighting.shadow_radius = 30.0f;
 
     f.ui.push_back({ UiRect { smoke::k_panel_rect, smoke::k_panel_color, smoke::k_panel_radius } });

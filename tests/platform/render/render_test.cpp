@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/render/frame_math.h"
 #include "platform/render/mesh.h"
 #include "platform/render/shader_source.h"
+#include "platform/render/window.h"
 
 using namespace engine::render;
 
@@ -99,6 +101,18 @@ TEST(MeshTest, OddCylinderReachesRadiusHalf)
     for (const auto& p : m.positions)
         r = std::max(r, std::hypot(p.x, p.z));
     EXPECT_NEAR(r, 0.5f, 1e-5f);
+}
+
+// --- Window ------------------------------------------------------------
+
+TEST(WindowTest, NoGlCapableVideoIsAClearErrorToRunHeadless)
+{
+    // SDL's dummy driver has no OpenGL: the same path as a machine without one.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto w = Window::create(WindowDesc {});
+    ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(w);
+    EXPECT_THAT(w.error().message, ::testing::HasSubstr("run headless"));
 }
 
 // --- Shader sources ----------------------------------------------------

@@ -52,34 +52,6 @@ private:
     std::string m_file;
 };
 
-Object* find_in(const std::vector<std::unique_ptr<Object>>& roots, std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-        auto slash = path.find('/', start);
-        auto end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    if (parts.empty())
-        return nullptr;
-    std::function<Object*(Object&, std::size_t)> match = [&](Object& o, std::size_t i) -> Object* {
-        if (o.name() != parts[i])
-            return nullptr;
-        if (i + 1 == parts.size())
-            return &o;
-        for (auto& c : o.children())
-            if (Object* r = match(*c, i + 1))
-                return r;
-        return nullptr;
-    };
-    for (auto& r : roots)
-        if (Object* o = match(*r, 0))
-            return o;
-    return nullptr;
-}
-
 const std::set<std::string, std::less<>> kObjectKeys
     = { "name", "tag", "active", "position", "rotation", "scale", "components", "children", "template" };
 
@@ -317,7 +289,7 @@ Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const st
         ctx.field = d.field;
         Object* target = nullptr;
         if (d.at->is_string()) {
-            target = find_in(roots, d.at->as_string());
+            target = find_path_in(roots, d.at->as_string());
             if (!target) {
                 ctx.add_at(*d.at, fmt::format("no object at path '{}' in this file", d.at->as_string()));
                 continue;

@@ -1,5 +1,7 @@
 #include "platform/core/object.h"
 
+#include <functional>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
@@ -102,6 +104,34 @@ Object* Object::find_path(std::string_view path) const
             o = o->find_child(part);
     }
     return const_cast<Object*>(o);
+}
+
+Object* find_path_in(const std::vector<std::unique_ptr<Object>>& roots, std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto slash = path.find('/', start);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.empty())
+        return nullptr;
+    std::function<Object*(Object&, std::size_t)> match = [&](Object& o, std::size_t i) -> Object* {
+        if (o.is_destroy_pending() || o.name() != parts[i])
+            return nullptr;
+        if (i + 1 == parts.size())
+            return &o;
+        for (auto& c : o.children())
+            if (Object* r = match(*c, i + 1))
+                return r;
+        return nullptr;
+    };
+    for (auto& r : roots)
+        if (Object* o = match(*r, 0))
+            return o;
+    return nullptr;
 }
 
 bool Object::is_descendant_of(const Object& ancestor) const

@@ -54,6 +54,10 @@ private:
 // with references inside the tree remapped to the copy.
 std::unique_ptr<Object> copy_tree(const Object& source);
 
+// The object at a path of names ("Canvas/panel/play") below a list of roots,
+// first match in tree order; objects awaiting destruction are skipped.
+Object* find_path_in(const std::vector<std::unique_ptr<Object>>& roots, std::string_view path);
+
 class Object final : public Tracked {
 public:
     explicit Object(std::string name = "Object");

@@ -499,7 +499,7 @@ public:
             op.arg = ArgKind::Object;
         else
             static_assert(sizeof(D) == 0, "operations take no argument or one int, float, text or Ref<Object>");
-        op.call = [fn, kind = op.arg, n = op.name](Component& c, const Arg& a) {
+        op.call = [fn, n = op.name](Component& c, const Arg& a) {
             (static_cast<T&>(c).*fn)(convert<D>(a, n));
         };
         m_info.operations.push_back(std::move(op));

@@ -692,26 +692,29 @@ void World::for_each_object(const std::function<void(Object&)>& f) const
             walk(*s->roots[i]);
 }
 
-Object* World::find_with_tag(std::string_view tag) const
+Object* World::find_active(const std::function<bool(const Object&)>& pred) const
 {
-    Object* found = nullptr;
-    std::function<bool(Object&)> walk = [&](Object& o) {
+    // Depth first over the active objects, the active scene before the kept one.
+    std::function<Object*(Object&)> walk = [&](Object& o) -> Object* {
         if (!o.m_active_in_hierarchy || o.m_destroy_pending)
-            return false;
-        if (o.m_tag == tag) {
-            found = &o;
-            return true;
-        }
+            return nullptr;
+        if (pred(o))
+            return &o;
         for (auto& c : o.m_children)
-            if (walk(*c))
-                return true;
-        return false;
+            if (Object* r = walk(*c))
+                return r;
+        return nullptr;
     };
     for (const Scene* s : { m_scene.get(), m_persistent.get() })
         for (auto& r : s->roots)
-            if (walk(*r))
-                return found;
+            if (Object* o = walk(*r))
+                return o;
     return nullptr;
+}
+
+Object* World::find_with_tag(std::string_view tag) const
+{
+    return find_active([tag](const Object& o) { return o.m_tag == tag; });
 }
 
 std::vector<Object*> World::find_all_with_tag(std::string_view tag) const
@@ -726,53 +729,15 @@ std::vector<Object*> World::find_all_with_tag(std::string_view tag) const
 
 Object* World::find(std::string_view path) const
 {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-        const auto slash = path.find('/', start);
-        const auto end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    if (parts.empty())
-        return nullptr;
-    std::function<Object*(Object&, std::size_t)> match = [&](Object& o, std::size_t i) -> Object* {
-        if (o.m_destroy_pending || o.m_name != parts[i])
-            return nullptr;
-        if (i + 1 == parts.size())
-            return &o;
-        for (auto& c : o.m_children)
-            if (Object* r = match(*c, i + 1))
-                return r;
-        return nullptr;
-    };
-    for (const Scene* s : { m_scene.get(), m_persistent.get() })
-        for (auto& r : s->roots)
-            if (Object* o = match(*r, 0))
-                return o;
-    return nullptr;
+    if (Object* o = find_path_in(m_scene->roots, path))
+        return o;
+    return find_path_in(m_persistent->roots, path);
 }
 
 Component* World::find_first(const ClassInfo& cls) const
 {
-    Component* found = nullptr;
-    std::function<bool(Object&)> walk = [&](Object& o) {
-        if (!o.m_active_in_hierarchy || o.m_destroy_pending)
-            return false;
-        if (Component* c = o.get_component(cls)) {
-            found = c;
-            return true;
-        }
-        for (auto& ch : o.m_children)
-            if (walk(*ch))
-                return true;
-        return false;
-    };
-    for (const Scene* s : { m_scene.get(), m_persistent.get() })
-        for (auto& r : s->roots)
-            if (walk(*r))
-                return found;
-    return nullptr;
+    Object* o = find_active([&cls](const Object& x) { return x.get_component(cls) != nullptr; });
+    return o ? o->get_component(cls) : nullptr;
 }
 
 std::vector<Component*> World::find_all(const ClassInfo& cls) const

@@ -177,6 +177,7 @@ private:
         std::uint64_t started_frame = 0;
     };
 
+    Object* find_active(const std::function<bool(const Object&)>& pred) const;
     void run_pending_starts();
     void activate_component(Component& c);
     void deactivate_component(Component& c);

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/core/world.h"
+#include "platform/physics/physics_system.h"
 #include "platform/physics/physics_world.h"
 
 namespace {
@@ -86,10 +88,113 @@ void BM_BulletStepSimulation(benchmark::State& state)
     }
 }
 
+// The same town as scene objects: a CarController on drive_override, 20
+// RigidBody + BoxCollider traffic objects, 30 static trigger objects with a
+// behaviour that counts its hooks. One World::frame of 0.02 s is one step:
+// transform sync, vehicle control, the step, pose write-back and hook
+// delivery included.
+class HookCounter final : public engine::Behaviour {
+public:
+    static inline std::size_t hooks = 0;
+
+protected:
+    void on_trigger_enter(const engine::Contact&) override { ++hooks; }
+    void on_trigger_stay(const engine::Contact&) override { ++hooks; }
+    void on_trigger_exit(const engine::Contact&) override { ++hooks; }
+};
+
+struct SceneTown {
+    SceneTown()
+    {
+        static const bool once = [] {
+            register_components(engine::registry());
+            engine::registry().add<HookCounter>("HookCounter");
+            return true;
+        }();
+        (void)once;
+        engine::Object& ground = make("Ground", { 0, -0.5f, 0 });
+        ground.add_component<BoxCollider>().size = { 180, 1, 180 };
+        ground.set_active(true);
+        engine::Object& car = make("Car", { 0, 1.0f, -30 });
+        car.add_component<CarController>();
+        car.set_active(true);
+        world.input().drive_override = engine::DriveAxes { 0.6f, 0.0f, 0.4f, false };
+        for (int i = 0; i < 20; ++i) {
+            const float a = static_cast<float>(i) * 0.314f;
+            engine::Object& o = make("Traffic", { 40 * std::cos(a), 0.8f, 40 * std::sin(a) });
+            o.add_component<RigidBody>().mass = 1000;
+            o.add_component<BoxCollider>().size = { 1.8f, 1.4f, 4.0f };
+            o.set_active(true);
+            traffic.push_back(o.get_component<RigidBody>());
+        }
+        for (int i = 0; i < 30; ++i) {
+            const float a = static_cast<float>(i) * 0.209f;
+            const float r = i % 2 ? 40.0f : 25.0f;
+            engine::Object& o = make("Gate", { r * std::cos(a), 1, r * std::sin(a) });
+            auto& box = o.add_component<BoxCollider>();
+            box.size = { 6, 4, 6 };
+            box.isTrigger = true;
+            o.add_component<HookCounter>();
+            o.set_active(true);
+        }
+        for (int i = 0; i < 100; ++i)
+            frame();
+    }
+
+    engine::Object& make(const char* name, glm::vec3 at)
+    {
+        engine::Object& o = world.create_object(name);
+        o.transform().set_position(at);
+        o.set_active(false);
+        return o;
+    }
+
+    void drive_traffic()
+    {
+        for (RigidBody* b : traffic) {
+            const glm::vec3 p = b->transform().position();
+            const glm::vec3 tangent = glm::normalize(glm::vec3(-p.z, 0, p.x) + glm::vec3(0.001f));
+            b->set_velocity(tangent * 8.0f + glm::vec3(0, b->velocity().y, 0));
+        }
+    }
+
+    void frame()
+    {
+        drive_traffic();
+        world.frame(dt);
+    }
+
+    engine::World world;
+    PhysicsSystem system { world };
+    std::vector<RigidBody*> traffic;
+};
+
+void BM_SceneStep(benchmark::State& state)
+{
+    SceneTown town;
+    HookCounter::hooks = 0;
+    for (auto _ : state)
+        town.frame();
+    state.counters["hooks/step"]
+        = benchmark::Counter(static_cast<double>(HookCounter::hooks) / static_cast<double>(state.iterations()));
+}
+
+void BM_SceneBulletStepSimulation(benchmark::State& state)
+{
+    SceneTown town;
+    btDiscreteDynamicsWorld& bullet = town.system.physics().native();
+    for (auto _ : state) {
+        town.drive_traffic();
+        bullet.stepSimulation(dt, 1, dt);
+    }
+}
+
 // Same number of steps from the same start, so both cover the same stretch of
 // simulated time.
 BENCHMARK(BM_BulletStepSimulation)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
 BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
+BENCHMARK(BM_SceneBulletStepSimulation)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
+BENCHMARK(BM_SceneStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
 
 } // namespace
 

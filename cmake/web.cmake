@@ -34,6 +34,9 @@ link_directories("${DA_WEB_PREFIX}/lib")
 # object and the link use native Wasm exception handling.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# emcc puts its SDL 1 headers on every include path unless told otherwise;
+# <SDL.h> must only ever find the prefix's SDL2.
+add_compile_options("SHELL:-s USE_SDL=0")
 
 set(DA_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
 

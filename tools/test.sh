@@ -2,6 +2,10 @@
 # Builds everything with warnings as errors, checks formatting and content,
 # and runs every test: the CI build, then the sanitizer build.
 # Usage: tools/test.sh [--quick]   (--quick skips the sanitizer build)
+# The web pass (em++ build of the engine and game, then the page in headless
+# chromium) runs when DA_WEB=1 (it installs the web packages as root if
+# missing) or, with DA_WEB unset, when emscripten and chromium are installed;
+# DA_WEB=0 skips it. See docs/web.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -25,4 +29,15 @@ if [ "${1:-}" != "--quick" ]; then
     cmake --build --preset asan-ubsan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --preset asan-ubsan -j "$jobs"
+fi
+
+web="${DA_WEB:-auto}"
+if [ "$web" = auto ]; then
+    if command -v emcc >/dev/null && command -v chromium >/dev/null; then web=1; else web=0; fi
+fi
+if [ "$web" = 1 ]; then
+    echo "== web (em++ build, headless chromium as a phone)"
+    tools/web-test.sh
+else
+    echo "== web: skipped (DA_WEB=1 runs it; needs emscripten and chromium, see docs/web.md)"
 fi

@@ -27,6 +27,7 @@ void register_all_classes()
     register_physics(engine::registry());
     register_presentation(engine::registry());
     register_ui(engine::registry());
+    register_game(engine::registry());
 }
 
 App::App(const Options& options) : m_options(options), m_world(engine::WorldOptions { 0.02f, options.seed }) { }

@@ -33,6 +33,10 @@ struct Options {
     bool unthrottled = false;       // headless: don't wait for real time between frames
     bool fullscreen = false;
     int width = 1280, height = 720;
+    bool vsync = true;
+    // Windowed: write a PNG of the frame once this much real time has passed (-1: never).
+    double screenshot_after = -1;
+    std::filesystem::path screenshot_file;
     // Platform services; each can be switched off (absent to the game).
     bool adverts = true;
     bool analytics = true;

@@ -63,6 +63,14 @@ int main(int argc, char** argv)
     cli.add_option("--frames", opt.frames, "Headless: stop after this many frames");
     cli.add_option("--seconds", opt.seconds, "Headless: stop after this many seconds of game loop");
     cli.add_flag("--unthrottled", opt.unthrottled, "Headless: run frames back to back instead of in real time");
+    cli.add_flag("--fullscreen", opt.fullscreen, "Start in desktop fullscreen (F11 toggles)");
+    cli.add_option("--width", opt.width, "Window width in window units")->check(CLI::Range(160, 16384));
+    cli.add_option("--height", opt.height, "Window height in window units")->check(CLI::Range(120, 16384));
+    bool no_vsync = false;
+    cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
+    std::vector<std::string> screenshot_after;
+    cli.add_option("--screenshot-after", screenshot_after, "SECONDS FILE: write a PNG of the window after that much real time")
+        ->expected(2);
 
     bool no_ads = false, no_analytics = false, no_remote = false;
     cli.add_flag("--no-ads", no_ads, "Switch the advertising service off");
@@ -86,6 +94,7 @@ int main(int argc, char** argv)
     if (!data_dir.empty())
         opt.data_dir = data_dir;
 
+    opt.vsync = !no_vsync;
     opt.adverts = !no_ads;
     opt.analytics = !no_analytics;
     opt.remote_config = !no_remote;
@@ -103,9 +112,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    if (!opt.headless) {
-        engine::log::get("app")->warn("this build has no window yet; running headless");
-        opt.headless = true;
+    if (!screenshot_after.empty()) {
+        try {
+            opt.screenshot_after = std::stod(screenshot_after[0]);
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "--screenshot-after: '%s' is not a number of seconds\n", screenshot_after[0].c_str());
+            return 1;
+        }
+        opt.screenshot_file = screenshot_after[1];
     }
     auto app = app::App::create(opt);
     if (!app) {

@@ -26,6 +26,8 @@ void install_physics(App& app);
 void register_presentation(engine::Registry& r);
 void install_presentation(App& app);
 void register_ui(engine::Registry& r);
+// The game's classes and statics (src/app/game_glue.cpp).
+void register_game(engine::Registry& r);
 void install_ui(App& app);
 
 } // namespace app

@@ -213,6 +213,7 @@ public:
 
 protected:
     void on_enable() override;
+    void on_disable() override;
 
 private:
     void show_mode();

@@ -8,11 +8,17 @@
 namespace engine::render {
 namespace {
 
-Vec3 rgb(const Color& c) { return { c.r, c.g, c.b }; }
+Vec3 rgb(const Color& c)
+{
+    return { c.r, c.g, c.b };
+}
 
 } // namespace
 
-Mat4 to_render_space(const Mat4& m) { return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * m; }
+Mat4 to_render_space(const Mat4& m)
+{
+    return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * m;
+}
 
 Mat4 MeshRenderer::model_matrix() const
 {
@@ -129,9 +135,15 @@ void ParticleSystem::play()
     m_burst_due = burst > 0;
 }
 
-void ParticleSystem::stop() { m_playing = false; }
+void ParticleSystem::stop()
+{
+    m_playing = false;
+}
 
-void ParticleSystem::clear() { m_particles.clear(); }
+void ParticleSystem::clear()
+{
+    m_particles.clear();
+}
 
 float ParticleSystem::random01()
 {

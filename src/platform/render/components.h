@@ -15,7 +15,10 @@ namespace engine::render {
 // The scene's axes are left-handed (x right, y up, z forward, as seen by a
 // camera); the renderer's are right-handed. Mirroring Z maps one onto the
 // other; the renderer turns the mirrored winding back by the matrix's sign.
-inline Vec3 to_render_space(Vec3 v) { return { v.x, v.y, -v.z }; }
+inline Vec3 to_render_space(Vec3 v)
+{
+    return { v.x, v.y, -v.z };
+}
 Mat4 to_render_space(const Mat4& m);
 
 enum class Primitive : std::uint8_t { Box, Cylinder, Sphere, Plane, Capsule, Quad };

@@ -55,7 +55,7 @@ struct CameraView {
     float far_plane = 1000.0f;
     glm::vec4 viewport { 0, 0, 1, 1 }; // normalized x, y, w, h; origin bottom-left
     int depth = 0; // lower depths draw first
-    bool clear = true; // sky background and fresh depth; false draws over what is there
+    bool clear = true; // sky behind the scene; false keeps the colour beneath (depth is always fresh)
     bool orthographic = false;
     float ortho_size = 5.0f; // half the view's height in world units
 };

@@ -11,7 +11,10 @@
 namespace engine::render {
 namespace {
 
-auto logger() { return log::get("render"); }
+auto logger()
+{
+    return log::get("render");
+}
 
 } // namespace
 
@@ -39,8 +42,8 @@ RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font
             m_meshes->ids[i] = MeshId { static_cast<std::uint32_t>(i + 1) };
         return;
     }
-    const std::array<MeshData, 6> data { make_box(), make_cylinder(), make_sphere(), make_plane(), make_capsule(),
-        make_quad() };
+    const std::array<MeshData, 6> data { make_box(), make_cylinder(), make_sphere(), make_plane(),
+        make_capsule(), make_quad() };
     for (std::size_t i = 0; i < data.size(); ++i)
         m_meshes->ids[i] = m_renderer->upload(data[i]);
     if (m_font)

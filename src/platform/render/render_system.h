@@ -34,7 +34,8 @@ public:
 
     // renderer: null runs headless. The renderer must outlive this system.
     // A font that cannot be read is logged; text then draws nothing.
-    explicit RenderSystem(Renderer* renderer = nullptr, const std::filesystem::path& font_file = default_font_file());
+    explicit RenderSystem(
+        Renderer* renderer = nullptr, const std::filesystem::path& font_file = default_font_file());
     ~RenderSystem() override;
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;

@@ -184,6 +184,7 @@ struct Renderer::Impl {
 
     glm::ivec2 last_drawable { 0, 0 };
     std::uint64_t camera_serial = 0;
+    GLuint bound_vao = 0;
     CameraUniforms camera;
     const Lighting* lighting = nullptr; // of the frame being drawn
     Stats stats;
@@ -203,9 +204,17 @@ struct Renderer::Impl {
     ~Impl();
 
     Result<void> init();
+    // Skips rebinding the mesh drawn just before (items are sorted by mesh).
+    void bind_vao(GLuint vao)
+    {
+        if (vao != bound_vao) {
+            glBindVertexArray(vao);
+            bound_vao = vao;
+        }
+    }
     void draw_mesh(const GpuMesh& m)
     {
-        glBindVertexArray(m.vao);
+        bind_vao(m.vao);
         glDrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
         ++stats.draw_calls;
         stats.triangles += m.index_count / 3;
@@ -428,6 +437,7 @@ MeshId Renderer::upload(const MeshData& data)
     attribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
     attribute(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
     glBindVertexArray(0);
+    m_impl->bound_vao = 0;
     m.index_count = static_cast<GLsizei>(data.indices.size());
     m_impl->meshes.push_back(m);
     return MeshId { static_cast<std::uint32_t>(m_impl->meshes.size()) };
@@ -467,6 +477,9 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
 {
     Impl& r = *m_impl;
     r.stats = {};
+    // GL state may have been touched since the last frame (uploads, other code).
+    glBindVertexArray(0);
+    r.bound_vao = 0;
     drawable = glm::max(drawable, glm::ivec2(1));
     r.last_drawable = drawable;
 
@@ -526,7 +539,7 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawable.x, drawable.y);
     r.ui_pass(f, drawable);
-    glBindVertexArray(0);
+    r.bind_vao(0);
 }
 
 void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
@@ -662,7 +675,7 @@ void Renderer::Impl::camera_pass(
         glUniform3fv(sky.sky_horizon, 1, glm::value_ptr(l.sky_horizon));
         glUniform3fv(sky.to_sun, 1, glm::value_ptr(camera.to_sun));
         glUniform3fv(sky.sun_color, 1, glm::value_ptr(l.sun_color));
-        glBindVertexArray(empty_vao);
+        bind_vao(empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.draw_calls;
         ++stats.triangles;
@@ -697,7 +710,7 @@ void Renderer::Impl::camera_pass(
         glUseProgram(billboard_program);
         glUniformMatrix4fv(billboard_view, 1, GL_FALSE, glm::value_ptr(c.view));
         glUniformMatrix4fv(billboard_proj, 1, GL_FALSE, glm::value_ptr(proj));
-        glBindVertexArray(billboard_vao);
+        bind_vao(billboard_vao);
         const auto count = static_cast<GLsizei>(billboard_vertices.size());
         glDrawArrays(GL_TRIANGLES, 0, count);
         ++stats.draw_calls;
@@ -792,7 +805,7 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     glUniform2f(ui_screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
     glUniform1i(ui_atlas, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(ui_vao);
+    bind_vao(ui_vao);
     for (const Batch& b : batches) {
         if (b.count == 0)
             continue;

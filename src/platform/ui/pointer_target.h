@@ -8,8 +8,7 @@ namespace engine::ui {
 
 // Runtime state that a copied widget (an instantiated template) starts
 // without: a copy holds a fresh value, never the source's presses.
-template <class T>
-struct Fresh {
+template <class T> struct Fresh {
     T value {};
     Fresh() = default;
     Fresh(const Fresh&) { }

@@ -1,0 +1,202 @@
+// The drivingacademy page: the browser's entry point in place of main.cpp.
+//
+// main() asks the page (web/pre.js) to mount the data folder /data on
+// IndexedDB and load it; once that is done (or has failed) da_web_start
+// creates the App and hands its frame to the browser's animation loop.
+// main() has returned by then and static destructors never run on the web,
+// so the App lives on the heap for the page's lifetime and nothing relies on
+// a destructor to save anything: every store write starts a file-system sync.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include "app/app.h"
+#include "platform/core/log.h"
+
+namespace {
+
+auto logger() { return engine::log::get("app"); }
+
+// Stands in for the renderer while the build has no window module: a WebGL 2
+// context on the page's canvas cleared to a sky, a ground and a road stripe,
+// so the page shows it is running. Unused once a module opens a window.
+class FallbackPicture {
+public:
+    static std::unique_ptr<FallbackPicture> create()
+    {
+        EmscriptenWebGLContextAttributes attrs;
+        emscripten_webgl_init_context_attributes(&attrs);
+        attrs.majorVersion = 2;
+        attrs.minorVersion = 0;
+        attrs.alpha = false;
+        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attrs);
+        if (context <= 0)
+            return nullptr;
+        emscripten_webgl_make_context_current(context);
+        return std::unique_ptr<FallbackPicture>(new FallbackPicture());
+    }
+
+    void draw()
+    {
+        // The drawing buffer follows the canvas's CSS size in device pixels.
+        double css_w = 0, css_h = 0;
+        emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+        const double ratio = emscripten_get_device_pixel_ratio();
+        const int w = static_cast<int>(css_w * ratio + 0.5);
+        const int h = static_cast<int>(css_h * ratio + 0.5);
+        if (w <= 0 || h <= 0)
+            return;
+        emscripten_set_canvas_element_size("#canvas", w, h);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.53f, 0.74f, 0.92f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, w, h * 2 / 5);
+        glClearColor(0.36f, 0.55f, 0.33f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, h / 8, w, h / 8);
+        glClearColor(0.25f, 0.25f, 0.27f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    FallbackPicture() = default;
+};
+
+struct WebGame {
+    std::unique_ptr<app::App> app;
+    std::unique_ptr<FallbackPicture> fallback;
+    double last_ms = -1;
+    std::int64_t frames = 0;
+    std::int64_t presses = 0; // pointer presses the input state has seen (a tap counts once)
+    bool storage = false;
+    std::string answer; // the last automation answer, read by the page
+};
+
+// Never destroyed: the page ends without running static destructors.
+WebGame& game()
+{
+    static auto* g = new WebGame();
+    return *g;
+}
+
+void run_frame(double real_dt)
+{
+    WebGame& g = game();
+    g.app->frame(real_dt);
+    for (const auto& e : g.app->world().input().pointer_events)
+        if (e.kind == engine::PointerEvent::Kind::Press)
+            ++g.presses;
+    if (g.fallback)
+        g.fallback->draw();
+    if (++g.frames == 1)
+        EM_ASM(Module.daFirstFrame && Module.daFirstFrame());
+}
+
+void tick()
+{
+    WebGame& g = game();
+    const double now = emscripten_get_now();
+    const double dt = g.last_ms < 0 ? 1.0 / 60.0 : (now - g.last_ms) / 1000.0;
+    g.last_ms = now;
+    run_frame(dt);
+    if (g.app->quit_requested()) {
+        emscripten_cancel_main_loop();
+        EM_ASM(Module.daNotice && Module.daNotice('The game has ended. Reload the page to play again.'));
+    }
+}
+
+EM_JS(void, show_fatal, (const char* message), {
+    if (Module.daFatal)
+        Module.daFatal(UTF8ToString(message));
+});
+
+// Browser-only facts for tests: frames drawn, taps seen, storage, renderer.
+void add_web_op(WebGame& g)
+{
+    using engine::content::Node;
+    g.app->protocol().add("web", [&g](const Node&) -> engine::Result<Node> {
+        Node n = Node::object();
+        n.set("frames", g.frames);
+        n.set("presses", g.presses);
+        n.set("storage", g.storage);
+        n.set("renderer", g.fallback ? "fallback" : "game");
+        return n;
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+// Called by the page once /data is loaded (storage_ok 1) or unusable (0).
+EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
+{
+    WebGame& g = game();
+    if (g.app)
+        return;
+    g.storage = storage_ok != 0;
+
+    app::Options opt;
+    opt.headless = false;
+    opt.content_dir = "/content";
+    opt.data_dir = "/data";
+    const int w = EM_ASM_INT(return window.innerWidth);
+    const int h = EM_ASM_INT(return window.innerHeight);
+    if (w > 0 && h > 0) {
+        opt.width = w;
+        opt.height = h;
+    }
+    auto created = app::App::create(opt);
+    if (!created) {
+        logger()->critical("{}", created.error().message);
+        show_fatal(created.error().message.c_str());
+        return;
+    }
+    g.app = std::move(*created);
+    if (!g.storage) {
+        logger()->warn("browser storage unavailable; progress is kept for this visit only");
+        EM_ASM(Module.daNotice && Module.daNotice('This browser does not let the game save: '
+                                                  + 'your progress is kept until you close the page.'));
+    } else if (auto* store = g.app->store()) {
+        // Coalesced in the page: one sync at a time, one more if writes came meanwhile.
+        store->set_after_write([] { EM_ASM(Module.daSyncData && Module.daSyncData()); });
+    }
+    g.app->protocol().run_frame = [](double dt) { run_frame(dt); };
+    add_web_op(g);
+
+    // No window module in this build: show that the page runs all the same.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        g.fallback = FallbackPicture::create();
+
+    EM_ASM(Module.daStarted && Module.daStarted());
+    emscripten_set_main_loop(tick, 0, false);
+}
+
+// One automation request (a JSON object) in, one answer out; the text stays
+// valid until the next call. window.daAutomation wraps it.
+EMSCRIPTEN_KEEPALIVE const char* da_automation(const char* request)
+{
+    WebGame& g = game();
+    if (!g.app)
+        g.answer = R"({"ok":false,"error":"the game is still loading"})";
+    else
+        g.answer = g.app->protocol().handle(request ? request : "");
+    return g.answer.c_str();
+}
+
+} // extern "C"
+
+int main()
+{
+    // The page mounts /data and calls da_web_start when it is loaded.
+    EM_ASM(Module.daMountData(function(ok) { Module._da_web_start(ok ? 1 : 0); }));
+    return 0;
+}

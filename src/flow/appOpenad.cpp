@@ -1,0 +1,29 @@
+#include "flow/appOpenad.h"
+
+#include "platform/services/services.h"
+#include "state/prefs.h"
+
+namespace game {
+
+void appOpenad::reflect(engine::ClassBuilder<appOpenad>& c) { c.field("Sceneaload", &appOpenad::Sceneaload); }
+
+void appOpenad::on_enable()
+{
+    if (!instance)
+        instance = this;
+}
+
+void appOpenad::on_start()
+{
+    if (prefs::get_int("privacy") == 1)
+        start_routine(show_after_wait());
+}
+
+engine::Routine appOpenad::show_after_wait()
+{
+    co_await engine::wait_seconds(2.0);
+    if (auto* s = engine::services::active_services(); s && s->adverts())
+        s->adverts()->request_app_open();
+}
+
+} // namespace game

@@ -1,0 +1,172 @@
+#include "gameplay/GameStarter.h"
+
+#include "gameplay/LevelHandle.h"
+#include "gameplay/Timer.h"
+#include "platform/core/world.h"
+#include "presentation/interactiveSound.h"
+#include "state/GameManager1.h"
+#include "state/GameManger.h"
+#include "state/prefs.h"
+
+namespace game {
+namespace {
+// Levels past this one are not playable: the main menu loads instead.
+constexpr int kLastLevel = 25;
+constexpr int kMainMenuIndex = 3;
+
+constexpr const char* kOnActiveNames[3] = { "DrivingAcedmy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
+constexpr const char* kOnStartNames[3] = { "DrivingAcademy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
+
+// The animator of an object, reached by class name so the set-up does not
+// depend on the animation module; nullptr when there is none.
+engine::Component* animator_of(const engine::Object& o)
+{
+    const engine::ClassInfo* cls = engine::registry().find("Animator");
+    return cls ? o.get_component(*cls) : nullptr;
+}
+} // namespace
+
+void GameStarter::reflect(engine::ClassBuilder<GameStarter>& c)
+{
+    c.field("traffic", &GameStarter::traffic)
+        .field("showLevelno", &GameStarter::showLevelno)
+        .field("fadeScreen", &GameStarter::fadeScreen)
+        .field("start_panel", &GameStarter::start_panel)
+        .field("No_of_Passenger_in_Level", &GameStarter::No_of_Passenger_in_Level)
+        .field("No_of_Bags_in_Level", &GameStarter::No_of_Bags_in_Level)
+        .field("GivenTime", &GameStarter::GivenTime)
+        .field("callPanel", &GameStarter::callPanel)
+        .field("GameTime", &GameStarter::GameTime)
+        .field("ingame_panel", &GameStarter::ingame_panel)
+        .field("Players", &GameStarter::Players)
+        .field("PlayerBGMusic", &GameStarter::PlayerBGMusic)
+        .field("level_start_pos", &GameStarter::level_start_pos)
+        .field("Levels", &GameStarter::Levels)
+        .field("controls_canvas", &GameStarter::controls_canvas)
+        .field("level_no", &GameStarter::level_no)
+        .field("LevelTime", &GameStarter::LevelTime)
+        .field("LevelReward", &GameStarter::LevelReward)
+        .operation("fade", &GameStarter::fade)
+        .operation("completefade", &GameStarter::completefade)
+        .operation("callPanelShow", &GameStarter::callPanelShow)
+        .operation("start_game", &GameStarter::start_game)
+        .operation("initial_level", &GameStarter::initial_level);
+}
+
+void GameStarter::on_awake()
+{
+    m_mode_no = prefs::get_int("mode");
+    m_player_no = GameManger::gun_no;
+    if (m_mode_no == 4)
+        level_no = prefs::get_int("Parking_level");
+    else if (m_mode_no == 3)
+        level_no = prefs::get_int("snow_level");
+    else if (m_mode_no == 1)
+        level_no = prefs::get_int("level_no");
+    GameTime->set_active(false);
+    callPanel->set_active(false);
+    showLevelno->set_active(false);
+}
+
+void GameStarter::on_enable()
+{
+    traffic->set_active(true);
+    for (const auto& music : PlayerBGMusic)
+        if (music)
+            music->set_active(false);
+    instance = this;
+    if (!place_level())
+        return;
+    const auto* handle = m_temp_level->get_component<LevelHandle>();
+    if (!handle)
+        engine::script_error("level {} has no LevelHandle", level_no);
+    No_of_Passenger_in_Level->set_text(std::to_string(handle->no_of_passengers));
+    No_of_Bags_in_Level->set_text(std::to_string(handle->no_of_Bags));
+    GivenTime->set_text(std::to_string(LevelTime[level_no]));
+    Timer::instance->StartTime = static_cast<float>(LevelTime[level_no]);
+    quiet_named_scenes(true, kOnActiveNames);
+}
+
+void GameStarter::on_start()
+{
+    set_fade(false);
+    if (engine::Object* o = world().find_with_tag("interactiveSound"))
+        m_intrcsound = o->get_component<interactiveSound>();
+    m_gui = world().find_with_tag("ingamegui");
+    GameManager1::is_sound_playing = false;
+    PlayerBGMusic[m_player_no]->set_active(true);
+    (void)prefs::get_int("controls"); // read and not used, as the kit applies it elsewhere
+    quiet_named_scenes(false, kOnStartNames);
+}
+
+void GameStarter::quiet_named_scenes(bool reset_time, const char* const (&names)[3])
+{
+    for (const char* name : names) {
+        if (world().active_scene().name != name)
+            continue;
+        traffic->set_active(false);
+        callPanel->set_active(false);
+        if (reset_time)
+            Timer::instance->StartTime = static_cast<float>(LevelTime[level_no]);
+    }
+}
+
+void GameStarter::initial_level() { place_level(); }
+
+bool GameStarter::place_level()
+{
+    if (level_no > kLastLevel) {
+        world().load_scene(kMainMenuIndex);
+        return false;
+    }
+    const engine::Object& level = *Levels[level_no];
+    m_temp_level = world().instantiate(level, level.transform().position(), level.transform().rotation());
+    const auto* handle = m_temp_level->get_component<LevelHandle>();
+    if (!handle)
+        engine::script_error("level {} has no LevelHandle", level_no);
+    const engine::Object& start = *handle->start_position;
+    world().instantiate(*Players[m_player_no], start.transform().position(), start.transform().rotation());
+    return true;
+}
+
+void GameStarter::set_fade(bool on)
+{
+    fadeScreen->set_enabled(on);
+    if (engine::Component* a = animator_of(fadeScreen->object()))
+        a->set_enabled(on);
+}
+
+void GameStarter::fade() { set_fade(true); }
+
+void GameStarter::completefade()
+{
+    set_fade(false);
+    if (engine::Component* a = animator_of(fadeScreen->object()))
+        if (a->class_info().find_operation("play"))
+            world().call(*a, "play", engine::Arg("fadeScreen"));
+}
+
+void GameStarter::callPanelShow()
+{
+    if (level_no == 1) {
+        showLevelno->set_active(true);
+        start_panel->set_active(false);
+    } else {
+        callPanel->set_active(true);
+        start_panel->set_active(false);
+    }
+    start_game();
+}
+
+void GameStarter::start_game()
+{
+    world().set_time_scale(1.0f);
+    showLevelno->set_active(true);
+    GameTime->set_active(true);
+    ingame_panel->set_active(true);
+    callPanel->set_active(false);
+    GameManager1::is_sound_playing = true;
+    GameManager1::is_start_game = true;
+}
+
+} // namespace game

@@ -1,0 +1,25 @@
+#include "gameplay/register.h"
+
+#include "gameplay/GameStarter.h"
+#include "gameplay/LevelController.h"
+#include "gameplay/LevelHandle.h"
+#include "gameplay/ShowLevelNo.h"
+#include "gameplay/Timer.h"
+#include "platform/core/statics.h"
+
+namespace game {
+
+void register_gameplay(engine::Registry& r)
+{
+    r.add<LevelHandle>("LevelHandle");
+    r.add<Timer>("Timer");
+    r.add<ShowLevelNo>("ShowLevelNo");
+    r.add<LevelController>("LevelController");
+    r.add<GameStarter>("GameStarter");
+    auto& s = engine::statics();
+    s.add("GameStarter", "instance", &GameStarter::instance);
+    s.add("Timer", "instance", &Timer::instance);
+    s.add("LevelHandle", "instance", &LevelHandle::instance);
+}
+
+} // namespace game

@@ -1,0 +1,11 @@
+// src/gameplay/register.h
+#pragma once
+
+#include "platform/core/reflection.h"
+
+namespace game {
+
+// Level set-up, countdown, level label and first-level buttons.
+void register_gameplay(engine::Registry& r);
+
+} // namespace game

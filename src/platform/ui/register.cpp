@@ -1,0 +1,24 @@
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/steering_wheel.h"
+#include "platform/ui/text.h"
+#include "platform/ui/touch_area.h"
+#include "platform/ui/ui.h"
+
+namespace engine::ui {
+
+void register_classes(Registry& r)
+{
+    r.add<Canvas>("Canvas");
+    r.add<UiRect>("UiRect");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<InputField>("InputField");
+    r.add<TouchArea>("TouchArea");
+    r.add<SteeringWheel>("SteeringWheel");
+}
+
+} // namespace engine::ui

@@ -1,0 +1,19 @@
+#include "presentation/register.h"
+
+#include "platform/core/statics.h"
+#include "presentation/AudioPause.h"
+#include "presentation/interactiveSound.h"
+#include "presentation/playfx.h"
+
+namespace game {
+
+void register_presentation(engine::Registry& r)
+{
+    r.add<interactiveSound>("interactiveSound");
+    r.add<playfx>("playfx");
+    r.add<AudioPause>("AudioPause");
+    engine::statics().add("interactiveSound", "instance", &interactiveSound::instance);
+    engine::statics().add("playfx", "instance", &playfx::instance);
+}
+
+} // namespace game

@@ -1,0 +1,55 @@
+#include "state/prefs.h"
+
+#include "platform/core/log.h"
+#include "platform/store/progress_store.h"
+
+namespace game::prefs {
+namespace {
+auto logger() { return engine::log::get("state"); }
+
+void report(std::string_view key, const engine::Result<void>& r)
+{
+    if (!r)
+        logger()->error("store: writing '{}' failed: {}; the game goes on with the old value", key, r.error().message);
+}
+} // namespace
+
+int get_int(std::string_view key, int fallback)
+{
+    const auto* s = engine::store::active_store();
+    return s ? s->get_int(key, fallback) : fallback;
+}
+
+float get_float(std::string_view key, float fallback)
+{
+    const auto* s = engine::store::active_store();
+    return s ? s->get_float(key, fallback) : fallback;
+}
+
+bool has_key(std::string_view key)
+{
+    const auto* s = engine::store::active_store();
+    return s && s->has_key(key);
+}
+
+void set_int(std::string_view key, int value)
+{
+    auto* s = engine::store::active_store();
+    if (!s) {
+        logger()->error("store: no progress store; '{}' = {} is dropped", key, value);
+        return;
+    }
+    report(key, s->set_int(key, value));
+}
+
+void set_float(std::string_view key, float value)
+{
+    auto* s = engine::store::active_store();
+    if (!s) {
+        logger()->error("store: no progress store; '{}' = {} is dropped", key, value);
+        return;
+    }
+    report(key, s->set_float(key, value));
+}
+
+} // namespace game::prefs

@@ -1,0 +1,109 @@
+// Runs inside the generated module, before main(). The browser side of the
+// game: the data folder on IndexedDB, audio unlock, the automation entry.
+
+// ---------------------------------------------------------------- storage
+// /data is an IndexedDB-backed folder (IDBFS). Files live in memory and reach
+// IndexedDB only when FS.syncfs(false) runs, so a write is durable once that
+// sync completes. Module.daStorage is read by tests and by the page.
+Module['daStorage'] = { ok: false, error: null, busy: false, again: false, syncs: 0, errors: 0 };
+
+// Mounts /data and loads the previous visit's files, then calls done(ok).
+// Without IndexedDB (or if it fails or hangs) /data stays a plain in-memory
+// folder: the game runs, keeping progress for this visit only.
+Module['daMountData'] = function (done) {
+  var st = Module['daStorage'];
+  var finished = false;
+  function finish(ok, err) {
+    if (finished) return;
+    finished = true;
+    st.ok = ok;
+    st.error = err ? String(err) : null;
+    if (!ok) console.error('storage: progress will not be kept after this visit: ' + st.error);
+    done(ok);
+  }
+  FS.mkdir('/data');
+  var idb = null;
+  try { idb = typeof indexedDB !== 'undefined' ? indexedDB : null; } catch (e) { idb = null; }
+  if (!idb) return finish(false, 'IndexedDB unavailable');
+  try {
+    FS.mount(IDBFS, {}, '/data');
+  } catch (e) {
+    return finish(false, e);
+  }
+  // A browser that never answers must not keep the game from starting.
+  var timer = setTimeout(function () { finish(false, 'IndexedDB did not answer'); }, 5000);
+  FS.syncfs(true, function (err) {
+    clearTimeout(timer);
+    finish(!err, err);
+  });
+  // Ask the browser not to evict the game's data under storage pressure.
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persist().then(function (granted) { st.persistent = granted; }, function () {});
+  }
+};
+
+// After each store write: one sync at a time, and one more if writes came in
+// while it ran (so the last write always reaches IndexedDB).
+Module['daSyncData'] = function () {
+  var st = Module['daStorage'];
+  if (!st.ok) return;
+  if (st.busy) {
+    st.again = true;
+    return;
+  }
+  st.busy = true;
+  (function run() {
+    FS.syncfs(false, function (err) {
+      if (err) {
+        st.errors++;
+        console.error('storage: IndexedDB sync failed: ' + err);
+      } else {
+        st.syncs++;
+      }
+      if (st.again) {
+        st.again = false;
+        run();
+      } else {
+        st.busy = false;
+      }
+    });
+  })();
+};
+
+if (typeof document !== 'undefined') {
+  // Phones kill background tabs without warning: sync when the page is hidden.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') Module['daSyncData']();
+  });
+  window.addEventListener('pagehide', function () { Module['daSyncData'](); });
+}
+
+// ---------------------------------------------------------------- audio
+// The Web Audio context starts suspended. Browsers count only touchend,
+// pointerup, click and keydown as activation (a resume() from touchstart,
+// what the toolchain's helper listens for, is refused on phones): keep
+// trying on those until the context runs.
+(function () {
+  if (typeof document === 'undefined') return;
+  var events = ['touchend', 'pointerup', 'click', 'keydown'];
+  function unlock() {
+    var sdl = Module['SDL2'];
+    var ctx = sdl && sdl.audioContext;
+    if (!ctx) return; // no audio device opened (yet)
+    if (ctx.state === 'suspended') ctx.resume();
+    if (ctx.state === 'running') {
+      events.forEach(function (e) { document.removeEventListener(e, unlock, true); });
+    }
+  }
+  events.forEach(function (e) { document.addEventListener(e, unlock, true); });
+})();
+
+// ---------------------------------------------------------------- automation
+// window.daAutomation('{"op":"scene"}') -> '{"ok":true,...}': the game's
+// automation protocol, one JSON request text in, one answer text out.
+if (typeof window !== 'undefined') {
+  window.daAutomation = function (request) {
+    if (!Module['calledRun']) return JSON.stringify({ ok: false, error: 'the game is still loading' });
+    return Module.ccall('da_automation', 'string', ['string'], [String(request)]);
+  };
+}

@@ -265,6 +265,10 @@ void App::frame(double real_dt)
     m_world.frame(real_dt);
     for (auto& m : m_modules)
         m->after_frame();
+    // Without a window nobody pumps input: this frame's edges and queued
+    // pointer events are spent now, so they are delivered once.
+    if (m_options.headless)
+        m_world.input().begin_frame();
     if (auto* os = m_services->operating_system(); os && os->quit_requested())
         m_quit = true;
 }

@@ -149,10 +149,12 @@ struct SceneTown {
         return o;
     }
 
+    // From the simulated poses, not the objects': the bare Bullet run never
+    // writes the objects back, and its traffic must circle all the same.
     void drive_traffic()
     {
         for (RigidBody* b : traffic) {
-            const glm::vec3 p = b->transform().position();
+            const glm::vec3 p = system.physics().transform(b->body_id())->position;
             const glm::vec3 tangent = glm::normalize(glm::vec3(-p.z, 0, p.x) + glm::vec3(0.001f));
             b->set_velocity(tangent * 8.0f + glm::vec3(0, b->velocity().y, 0));
         }

@@ -39,6 +39,8 @@ add_link_options(-fwasm-exceptions)
 add_compile_options("SHELL:-s USE_SDL=0")
 
 set(DA_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
+set(DA_WEB_SYSTEM_FILES "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+    CACHE STRING "System files the game reads, preloaded into the page at the same path")
 
 # The link flags of the game's page: our own SDL2 (not the JS port), WebGL 2
 # only, a growable heap, IndexedDB for the data folder, our pre-js and shell.
@@ -62,8 +64,17 @@ function(da_web_executable target)
         "SHELL:--pre-js ${DA_WEB_DIR}/pre.js"
         "SHELL:--shell-file ${DA_WEB_DIR}/shell.html"
         "SHELL:--preload-file ${DA_CONTENT_DIR}@/content")
+    # Files the game reads from the system natively (the UI font from
+    # fonts-dejavu-core) go into the page's file system at the same path.
+    foreach(f ${DA_WEB_SYSTEM_FILES})
+        if(NOT EXISTS "${f}")
+            message(FATAL_ERROR "${f} is missing (install the [build] packages of tools/deps.txt)")
+        endif()
+        target_link_options(${target} PRIVATE "SHELL:--preload-file ${f}@${f}")
+    endforeach()
     # Relink when the page, the pre-js or the content changes.
     file(GLOB_RECURSE content_files CONFIGURE_DEPENDS "${DA_CONTENT_DIR}/*")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-        "${DA_WEB_DIR}/pre.js" "${DA_WEB_DIR}/shell.html" "${DA_WEB_DIR}/sdl2_js_deps.txt" ${content_files})
+        "${DA_WEB_DIR}/pre.js" "${DA_WEB_DIR}/shell.html" "${DA_WEB_DIR}/sdl2_js_deps.txt" ${content_files}
+        ${DA_WEB_SYSTEM_FILES})
 endfunction()

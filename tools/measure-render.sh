@@ -7,6 +7,6 @@ game=$1
 seconds=${2:-10}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" \
+LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" \
     "$game" --scene render_bench --data-dir "$data" --no-ads --no-vsync --seconds "$seconds" 2>&1 |
     grep 'frames a second' >&2

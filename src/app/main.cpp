@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     bool no_vsync = false;
     cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
     std::vector<std::string> screenshot_after;
-    cli.add_option("--screenshot-after", screenshot_after, "SECONDS FILE: write a PNG of the window after that much real time")
+    cli.add_option("--screenshot-after", screenshot_after,
+           "SECONDS FILE: write a PNG of the window after that much real time")
         ->expected(2);
 
     bool no_ads = false, no_analytics = false, no_remote = false;
@@ -116,7 +117,8 @@ int main(int argc, char** argv)
         try {
             opt.screenshot_after = std::stod(screenshot_after[0]);
         } catch (const std::exception&) {
-            std::fprintf(stderr, "--screenshot-after: '%s' is not a number of seconds\n", screenshot_after[0].c_str());
+            std::fprintf(
+                stderr, "--screenshot-after: '%s' is not a number of seconds\n", screenshot_after[0].c_str());
             return 1;
         }
         opt.screenshot_file = screenshot_after[1];

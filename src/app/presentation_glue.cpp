@@ -22,7 +22,10 @@
 namespace app {
 namespace {
 
-auto logger() { return engine::log::get("app"); }
+auto logger()
+{
+    return engine::log::get("app");
+}
 
 using engine::content::Node;
 namespace render = engine::render;
@@ -31,7 +34,8 @@ namespace audio = engine::audio;
 std::string key_name(SDL_Keycode key)
 {
     std::string name = SDL_GetKeyName(key);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return name;
 }
 
@@ -147,7 +151,8 @@ void PresentationModule::start()
 
     m_render = std::make_unique<render::RenderSystem>(m_renderer ? &*m_renderer : nullptr);
     // Headless runs advance the mixer by frame time so clips end when they would.
-    m_audio = std::make_unique<audio::AudioSystem>(m_mixer, [] { return audio::ClipLibrary::synthesize(); }, !m_device);
+    m_audio = std::make_unique<audio::AudioSystem>(
+        m_mixer, [] { return audio::ClipLibrary::synthesize(); }, !m_device);
     if (m_window) {
         m_render->set_drawable_size(m_window->drawable_size());
         m_app.world().input().screen_size = glm::vec2(m_window->drawable_size());
@@ -189,8 +194,10 @@ void PresentationModule::pump_events()
     m_render->set_drawable_size(drawable);
     if (m_pad) {
         in.gamepad.steer = axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_LEFTX), 0.12f);
-        in.gamepad.throttle = std::max(0.0f, axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f));
-        in.gamepad.brake = std::max(0.0f, axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f));
+        in.gamepad.throttle
+            = std::max(0.0f, axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f));
+        in.gamepad.brake
+            = std::max(0.0f, axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f));
         in.gamepad.handbrake = SDL_GameControllerGetButton(m_pad, SDL_CONTROLLER_BUTTON_A) != 0;
     }
     if (m_accel) {
@@ -247,7 +254,8 @@ void PresentationModule::handle(const SDL_Event& e)
             break;
         in.mouse_position = to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         in.mouse_down = e.type == SDL_MOUSEBUTTONDOWN;
-        in.pointer_events.push_back({ in.mouse_down ? PE::Kind::Press : PE::Kind::Release, -1, in.mouse_position });
+        in.pointer_events.push_back(
+            { in.mouse_down ? PE::Kind::Press : PE::Kind::Release, -1, in.mouse_position });
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -256,10 +264,12 @@ void PresentationModule::handle(const SDL_Event& e)
         const glm::vec2 pos(e.tfinger.x * size.x, e.tfinger.y * size.y);
         const glm::vec2 delta(e.tfinger.dx * size.x, e.tfinger.dy * size.y);
         const long long id = static_cast<long long>(e.tfinger.fingerId);
-        auto it = std::find_if(in.touches.begin(), in.touches.end(), [id](const engine::Touch& t) { return t.id == id; });
+        auto it = std::find_if(
+            in.touches.begin(), in.touches.end(), [id](const engine::Touch& t) { return t.id == id; });
         if (e.type == SDL_FINGERDOWN) {
             if (it == in.touches.end())
-                it = in.touches.insert(in.touches.end(), engine::Touch { id, pos, glm::vec2(0), engine::TouchPhase::Began });
+                it = in.touches.insert(
+                    in.touches.end(), engine::Touch { id, pos, glm::vec2(0), engine::TouchPhase::Began });
             in.pointer_events.push_back({ PE::Kind::Press, id, pos });
         } else if (it != in.touches.end()) {
             it->delta += delta;
@@ -297,7 +307,8 @@ void PresentationModule::after_frame()
         return;
     ++m_frames;
     const Options& o = m_app.options();
-    if (!m_screenshot_taken && o.screenshot_after >= 0 && m_app.world().time().real_time >= o.screenshot_after) {
+    if (!m_screenshot_taken && o.screenshot_after >= 0
+        && m_app.world().time().real_time >= o.screenshot_after) {
         m_screenshot_taken = true;
         if (auto r = screenshot(o.screenshot_file, false); !r)
             logger()->error("{}; the game goes on", r.error().message);

@@ -20,7 +20,10 @@
 
 namespace {
 
-auto logger() { return engine::log::get("app"); }
+auto logger()
+{
+    return engine::log::get("app");
+}
 
 // Stands in for the renderer while the build has no window module: a WebGL 2
 // context on the page's canvas cleared to a sky, a ground and a road stripe,
@@ -163,8 +166,9 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     g.app = std::move(*created);
     if (!g.storage) {
         logger()->warn("browser storage unavailable; progress is kept for this visit only");
-        EM_ASM(Module.daNotice && Module.daNotice('This browser does not let the game save: '
-                                                  + 'your progress is kept until you close the page.'));
+        EM_ASM(Module.daNotice
+            && Module.daNotice('This browser does not let the game save: '
+                + 'your progress is kept until you close the page.'));
     } else if (auto* store = g.app->store()) {
         // Coalesced in the page: one sync at a time, one more if writes came meanwhile.
         store->set_after_write([] { EM_ASM(Module.daSyncData && Module.daSyncData()); });

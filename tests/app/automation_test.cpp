@@ -19,7 +19,7 @@ class AutomationTable : public ::testing::TestWithParam<Exchange> { };
 
 TEST_P(AutomationTable, EveryLineGetsOneAnswer)
 {
-    GameProcess game;
+    GameProcess game({ "--scene", "sample" }); // the engine test scene
     const Exchange& e = GetParam();
     EXPECT_THAT(game.request(e.request), HasSubstr(e.expect));
     // The game still answers after any request.
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, AutomationTable,
 
 TEST(Automation, StepInvokeAndFieldsDriveTheRealGame)
 {
-    GameProcess game;
+    GameProcess game({ "--scene", "sample" }); // the engine test scene
     EXPECT_THAT(game.request(R"({"op":"step","frames":60})"), HasSubstr(R"("frames":60)"));
     // The countdown started 1 s in; at time scale 0 it stands still.
     game.request(R"({"op":"step","frames":60})");
@@ -87,7 +87,7 @@ TEST(Automation, StoreWritesSurviveARestart)
 
 TEST(Automation, LoadByNameTakesEffectAtTheEndOfTheFrame)
 {
-    GameProcess game;
+    GameProcess game({ "--scene", "sample" }); // the engine test scene
     EXPECT_THAT(game.request(R"({"op":"load","name":"sample"})"), HasSubstr(R"("pending":true)"));
     game.request(R"({"op":"step","frames":1})");
     // A fresh copy of the scene: the countdown starts over.

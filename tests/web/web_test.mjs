@@ -174,7 +174,12 @@ try {
   });
   const fits = Math.abs(canvas.buffer[0] - canvas.css[0] * canvas.dpr) <= 2 && Math.abs(canvas.buffer[1] - canvas.css[1] * canvas.dpr) <= 2;
   check('canvas fills the screen in device pixels', canvas.css[0] === 844 && canvas.css[1] === 390 && fits, canvas);
-  const shot = await judgeShot(page, path.join(shots, 'web-landscape.png'));
+  // A splash screen may come first: give the game a few seconds to draw.
+  let shot;
+  for (let i = 0; i < 10 && !(shot && goodShot(shot)); i++) {
+    if (shot) await sleep(1000);
+    shot = await judgeShot(page, path.join(shots, 'web-landscape.png'));
+  }
   check('the canvas shows a drawn frame (not blank, not loading)', goodShot(shot), shot);
   results.fps = await js(page, () => new Promise((done) => {
     let n = 0;
@@ -204,6 +209,8 @@ try {
   const audioAfter = await audioState();
   if (audioBefore === 'none' && audioAfter === 'none') skip('audio runs after the first tap', 'the game opened no audio device');
   else check('audio suspended before a tap, running after', audioBefore === 'suspended' && audioAfter === 'running', { audioBefore, audioAfter });
+  const fullscreen = await js(page, () => window.Module.daFullscreen ?? null);
+  check('the first tap asks for fullscreen', fullscreen !== null, fullscreen);
   await page.screenshot({ path: path.join(shots, 'web-landscape-after-taps.png') });
 
   // ---------------------------------------------------------- automation and store

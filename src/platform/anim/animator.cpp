@@ -8,7 +8,10 @@
 namespace engine::anim {
 namespace {
 
-auto logger() { return log::get("anim"); }
+auto logger()
+{
+    return log::get("anim");
+}
 
 float ease(Easing e, float x)
 {
@@ -77,7 +80,8 @@ void AnimTween::reflect(ClassBuilder<AnimTween>& c)
         .field("target", &AnimTween::target)
         .enumeration("property", &AnimTween::property,
             { { "position", TweenProperty::Position }, { "rotation", TweenProperty::Rotation },
-                { "scale", TweenProperty::Scale }, { "alpha", TweenProperty::Alpha }, { "fill", TweenProperty::Fill } })
+                { "scale", TweenProperty::Scale }, { "alpha", TweenProperty::Alpha },
+                { "fill", TweenProperty::Fill } })
         .field("from", &AnimTween::from)
         .field("to", &AnimTween::to)
         .field("duration", &AnimTween::duration)
@@ -85,7 +89,8 @@ void AnimTween::reflect(ClassBuilder<AnimTween>& c)
         .enumeration("easing", &AnimTween::easing,
             { { "linear", Easing::Linear }, { "easeIn", Easing::EaseIn }, { "easeOut", Easing::EaseOut },
                 { "easeInOut", Easing::EaseInOut } })
-        .enumeration("wrap", &AnimTween::wrap, { { "once", Wrap::Once }, { "loop", Wrap::Loop }, { "pingpong", Wrap::PingPong } });
+        .enumeration("wrap", &AnimTween::wrap,
+            { { "once", Wrap::Once }, { "loop", Wrap::Loop }, { "pingpong", Wrap::PingPong } });
 }
 
 void AnimTransition::reflect(ClassBuilder<AnimTransition>& c)
@@ -115,7 +120,8 @@ bool Animator::state_finished() const
 {
     bool any = false;
     for (const auto& c : object().components())
-        if (auto* t = dynamic_cast<const AnimTween*>(c.get()); t && !c->is_destroyed() && t->state == m_state) {
+        if (auto* t = dynamic_cast<const AnimTween*>(c.get());
+            t && !c->is_destroyed() && t->state == m_state) {
             if (!t->finished(m_time))
                 return false;
             any = true;
@@ -164,7 +170,8 @@ void Animator::update(float dt)
     m_time += std::max(0.0f, dt);
     const auto apply_state = [this] {
         for (const auto& c : object().components())
-            if (auto* t = dynamic_cast<const AnimTween*>(c.get()); t && !c->is_destroyed() && t->state == m_state)
+            if (auto* t = dynamic_cast<const AnimTween*>(c.get());
+                t && !c->is_destroyed() && t->state == m_state)
                 apply(*t);
     };
     // The state's values first, so one that finishes this frame ends on its
@@ -181,7 +188,8 @@ void Animator::apply(const AnimTween& tween) const
 {
     Object* target = tween.target.empty() ? &object() : object().find_path(tween.target);
     if (!target) {
-        logger()->warn("{}: Animator state '{}' animates '{}', which is not there", object().path(), m_state, tween.target);
+        logger()->warn("{}: Animator state '{}' animates '{}', which is not there", object().path(), m_state,
+            tween.target);
         return;
     }
     const float k = tween.progress(m_time);

@@ -7,7 +7,10 @@
 namespace engine::audio {
 namespace {
 
-auto logger() { return log::get("audio"); }
+auto logger()
+{
+    return log::get("audio");
+}
 
 } // namespace
 
@@ -77,7 +80,10 @@ void AudioSource::on_disable()
     m_one_shots.clear();
 }
 
-void AudioSource::on_destroy() { on_disable(); }
+void AudioSource::on_destroy()
+{
+    on_disable();
+}
 
 void AudioSource::reflect(ClassBuilder<AudioSource>& c)
 {
@@ -103,7 +109,10 @@ AudioSystem::AudioSystem(Mixer& mixer, std::function<ClipLibrary()> make_clips, 
 {
 }
 
-AudioSystem::~AudioSystem() { m_mixer.stop_all(); }
+AudioSystem::~AudioSystem()
+{
+    m_mixer.stop_all();
+}
 
 const ClipLibrary& AudioSystem::ensure_clips()
 {
@@ -114,8 +123,7 @@ const ClipLibrary& AudioSystem::ensure_clips()
 
 namespace {
 
-template <class F>
-void for_each_active_source(const World& world, F&& f)
+template <class F> void for_each_active_source(const World& world, F&& f)
 {
     world.for_each_object([&](Object& o) {
         if (!o.active_in_hierarchy())

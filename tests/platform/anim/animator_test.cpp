@@ -22,7 +22,8 @@ public:
 struct AnimatorTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        static const bool once = (register_anim_components(registry()), registry().add<FakeImage>("FakeImage"), true);
+        static const bool once
+            = (register_anim_components(registry()), registry().add<FakeImage>("FakeImage"), true);
         (void)once;
     }
     AnimatorTest() { world.add_system(system); }
@@ -80,7 +81,8 @@ TEST(AnimTweenTest, ProgressByWrapEasingAndDelay)
         t.wrap = c.wrap;
         t.easing = c.easing;
         t.delay = c.delay;
-        EXPECT_NEAR(t.progress(c.t), c.expected, 1e-5f) << "t " << c.t << " wrap " << static_cast<int>(c.wrap);
+        EXPECT_NEAR(t.progress(c.t), c.expected, 1e-5f)
+            << "t " << c.t << " wrap " << static_cast<int>(c.wrap);
     }
 }
 

@@ -72,7 +72,8 @@ TEST_F(RenderSystemTest, CamerasSortByDepthAndSeeTheirRightOnTheRight)
     Object& o = world.create_object("Turned");
     o.transform().set_euler_angles({ 0, 90, 0 }); // now looking along +x, right is -z
     auto& cam = o.add_component<Camera>();
-    const Vec3 ahead_right = o.transform().position() + o.transform().forward() * 10.0f + o.transform().right() * 2.0f;
+    const Vec3 ahead_right
+        = o.transform().position() + o.transform().forward() * 10.0f + o.transform().right() * 2.0f;
     const Vec4 v = cam.view().view * Vec4(to_render_space(ahead_right), 1);
     EXPECT_GT(v.x, 1.0f);
     EXPECT_LT(v.z, -9.0f);

@@ -177,8 +177,8 @@ void BM_SceneStep(benchmark::State& state)
     HookCounter::hooks = 0;
     for (auto _ : state)
         town.frame();
-    state.counters["hooks/step"]
-        = benchmark::Counter(static_cast<double>(HookCounter::hooks) / static_cast<double>(state.iterations()));
+    state.counters["hooks/step"] = benchmark::Counter(
+        static_cast<double>(HookCounter::hooks) / static_cast<double>(state.iterations()));
 }
 
 void BM_SceneBulletStepSimulation(benchmark::State& state)

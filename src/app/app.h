@@ -34,6 +34,7 @@ struct Options {
     bool fullscreen = false;
     int width = 1280, height = 720;
     bool vsync = true;
+    float render_scale = 0.0f; // 3D resolution as a fraction of the window; 0: 1, or 0.5 on software GL
     // Windowed: write a PNG of the frame once this much real time has passed (-1: never).
     double screenshot_after = -1;
     std::filesystem::path screenshot_file;

@@ -66,6 +66,9 @@ int main(int argc, char** argv)
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in desktop fullscreen (F11 toggles)");
     cli.add_option("--width", opt.width, "Window width in window units")->check(CLI::Range(160, 16384));
     cli.add_option("--height", opt.height, "Window height in window units")->check(CLI::Range(120, 16384));
+    cli.add_option("--render-scale", opt.render_scale,
+           "Draw the 3D scene at this fraction of the window's resolution, 0.25 to 1 (default: 1; 0.5 on software GL)")
+        ->check(CLI::Range(0.25f, 1.0f));
     bool no_vsync = false;
     cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
     std::vector<std::string> screenshot_after;

@@ -16,7 +16,10 @@ namespace ph = engine::physics;
 // world, after its scene is unloaded).
 class PhysicsModule final : public Module {
 public:
-    explicit PhysicsModule(engine::World& world) : system(world) { }
+    explicit PhysicsModule(engine::World& world)
+        : system(world)
+    {
+    }
     ph::PhysicsSystem system;
 };
 

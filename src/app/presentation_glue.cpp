@@ -120,6 +120,12 @@ void PresentationModule::open_window()
         logger()->error("{}; running headless (no window, no drawing, no sound)", r.error().message);
         return;
     }
+    // Software GL runs out of fill rate long before it runs out of anything
+    // else: draw its 3D at half resolution unless told otherwise.
+    const float scale = o.render_scale > 0 ? o.render_scale : r->is_software() ? 0.5f : 1.0f;
+    r->set_scene_scale(scale);
+    logger()->info("3D drawn at {:.0f} % of the window's resolution{}", scale * 100,
+        r->is_software() && o.render_scale <= 0 ? " (software GL)" : "");
     m_window.emplace(std::move(*w));
     m_renderer.emplace(std::move(*r));
     if (auto d = audio::AudioDevice::open(m_mixer); d)

@@ -4,7 +4,10 @@
 
 namespace game {
 
-void LoadLevel::on_start() { start_routine(load_after_wait()); }
+void LoadLevel::on_start()
+{
+    start_routine(load_after_wait());
+}
 
 engine::Routine LoadLevel::load_after_wait()
 {

@@ -36,7 +36,10 @@ void Loading::on_start()
     invoke("sceneloadi", 6.5f);
 }
 
-void Loading::sceneloadi() { world().load_scene(scen_index); }
+void Loading::sceneloadi()
+{
+    world().load_scene(scen_index);
+}
 
 void Loading::load_scens(int)
 {
@@ -45,9 +48,15 @@ void Loading::load_scens(int)
         operation->allow_activation = true;
 }
 
-void Loading::load_scen(int) { start_routine(load_with_bar()); }
+void Loading::load_scen(int)
+{
+    start_routine(load_with_bar());
+}
 
-void Loading::WaitForSec() { start_routine(app_open_after_wait()); }
+void Loading::WaitForSec()
+{
+    start_routine(app_open_after_wait());
+}
 
 engine::Routine Loading::load_with_bar()
 {
@@ -62,7 +71,8 @@ engine::Routine Loading::load_with_bar()
         auto& bar = *fill_bar;
         if (bar.fill_amount() != 1.0f) {
             bar.set_fill_amount(bar.fill_amount() + 0.5f / waitTime * time().delta);
-            prctage_txt->set_text(fmt::format("{} %", static_cast<int>(std::trunc(bar.fill_amount() * 100.0f))));
+            prctage_txt->set_text(
+                fmt::format("{} %", static_cast<int>(std::trunc(bar.fill_amount() * 100.0f))));
         }
         if (bar.fill_amount() == 1.0f)
             operation->allow_activation = true;

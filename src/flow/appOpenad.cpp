@@ -5,7 +5,10 @@
 
 namespace game {
 
-void appOpenad::reflect(engine::ClassBuilder<appOpenad>& c) { c.field("Sceneaload", &appOpenad::Sceneaload); }
+void appOpenad::reflect(engine::ClassBuilder<appOpenad>& c)
+{
+    c.field("Sceneaload", &appOpenad::Sceneaload);
+}
 
 void appOpenad::on_enable()
 {

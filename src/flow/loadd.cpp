@@ -4,10 +4,19 @@
 
 namespace game {
 
-void loadd::reflect(engine::ClassBuilder<loadd>& c) { c.operation("sceneload", &loadd::sceneload); }
+void loadd::reflect(engine::ClassBuilder<loadd>& c)
+{
+    c.operation("sceneload", &loadd::sceneload);
+}
 
-void loadd::on_start() { invoke("sceneload", 6.5f); }
+void loadd::on_start()
+{
+    invoke("sceneload", 6.5f);
+}
 
-void loadd::sceneload() { world().load_scene("mainMenu"); }
+void loadd::sceneload()
+{
+    world().load_scene("mainMenu");
+}
 
 } // namespace game

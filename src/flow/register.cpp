@@ -1,8 +1,8 @@
 #include "flow/register.h"
 
+#include "flow/LoadLevel.h"
 #include "flow/Loading.h"
 #include "flow/LoadingProgress.h"
-#include "flow/LoadLevel.h"
 #include "flow/appOpenad.h"
 #include "flow/loadd.h"
 #include "flow/preloading.h"

@@ -4,10 +4,19 @@
 
 namespace game {
 
-void startload::reflect(engine::ClassBuilder<startload>& c) { c.operation("sceneload", &startload::sceneload); }
+void startload::reflect(engine::ClassBuilder<startload>& c)
+{
+    c.operation("sceneload", &startload::sceneload);
+}
 
-void startload::on_start() { invoke("sceneload", 6.9f); }
+void startload::on_start()
+{
+    invoke("sceneload", 6.9f);
+}
 
-void startload::sceneload() { world().load_scene("splash"); }
+void startload::sceneload()
+{
+    world().load_scene("splash");
+}
 
 } // namespace game

@@ -111,7 +111,10 @@ void GameStarter::quiet_named_scenes(bool reset_time, const char* const (&names)
     }
 }
 
-void GameStarter::initial_level() { place_level(); }
+void GameStarter::initial_level()
+{
+    place_level();
+}
 
 bool GameStarter::place_level()
 {
@@ -136,7 +139,10 @@ void GameStarter::set_fade(bool on)
         a->set_enabled(on);
 }
 
-void GameStarter::fade() { set_fade(true); }
+void GameStarter::fade()
+{
+    set_fade(true);
+}
 
 void GameStarter::completefade()
 {

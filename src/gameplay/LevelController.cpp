@@ -16,7 +16,8 @@ void grey_out(const engine::Ref<engine::Object>& button)
 
 void LevelController::reflect(engine::ClassBuilder<LevelController>& c)
 {
-    c.field("forwardbutton", &LevelController::forwardbutton).field("backwardbutton", &LevelController::backwardbutton);
+    c.field("forwardbutton", &LevelController::forwardbutton)
+        .field("backwardbutton", &LevelController::backwardbutton);
 }
 
 void LevelController::on_start()

@@ -6,6 +6,9 @@
 
 namespace game {
 
-void ShowLevelNo::on_start() { levelno->set_text(fmt::format("Level {}", GameStarter::instance->level_no)); }
+void ShowLevelNo::on_start()
+{
+    levelno->set_text(fmt::format("Level {}", GameStarter::instance->level_no));
+}
 
 } // namespace game

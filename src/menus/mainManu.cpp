@@ -13,7 +13,10 @@ void create_int(const char* key, int value)
 }
 } // namespace
 
-void mainManu::reflect(engine::ClassBuilder<mainManu>& c) { c.operation("setPlayerprefs", &mainManu::setPlayerprefs); }
+void mainManu::reflect(engine::ClassBuilder<mainManu>& c)
+{
+    c.operation("setPlayerprefs", &mainManu::setPlayerprefs);
+}
 
 void mainManu::setPlayerprefs()
 {

@@ -18,7 +18,10 @@ void interactiveSound::reflect(engine::ClassBuilder<interactiveSound>& c)
         .operation("play_buses", &interactiveSound::play_buses);
 }
 
-void interactiveSound::on_start() { m_adsource = get_component<engine::audio::AudioSource>(); }
+void interactiveSound::on_start()
+{
+    m_adsource = get_component<engine::audio::AudioSource>();
+}
 
 void interactiveSound::play(const std::string& clip)
 {
@@ -26,10 +29,25 @@ void interactiveSound::play(const std::string& clip)
         m_adsource->play_one_shot(clip);
 }
 
-void interactiveSound::Click() { play(Click_sound); }
-void interactiveSound::crash_play() { play(crash_sound); }
-void interactiveSound::play_female() { play(female_sound); }
-void interactiveSound::play_male() { play(male_sound); }
-void interactiveSound::play_buses() { play(buses_sound[GameManager1::player_no]); }
+void interactiveSound::Click()
+{
+    play(Click_sound);
+}
+void interactiveSound::crash_play()
+{
+    play(crash_sound);
+}
+void interactiveSound::play_female()
+{
+    play(female_sound);
+}
+void interactiveSound::play_male()
+{
+    play(male_sound);
+}
+void interactiveSound::play_buses()
+{
+    play(buses_sound[GameManager1::player_no]);
+}
 
 } // namespace game

@@ -9,7 +9,10 @@ void playfx::reflect(engine::ClassBuilder<playfx>& c)
     c.field("click_sound", &playfx::click_sound).operation("Click", &playfx::Click);
 }
 
-void playfx::on_start() { m_audio_source = get_component<engine::audio::AudioSource>(); }
+void playfx::on_start()
+{
+    m_audio_source = get_component<engine::audio::AudioSource>();
+}
 
 void playfx::Click()
 {

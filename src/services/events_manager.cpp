@@ -104,7 +104,10 @@ void events_manager::play_btn_event()
     CarSelection();
 }
 
-void events_manager::CarSelection() { send_logged("CarSelection"); }
+void events_manager::CarSelection()
+{
+    send_logged("CarSelection");
+}
 
 void events_manager::car_selected_event(int carno)
 {
@@ -112,11 +115,20 @@ void events_manager::car_selected_event(int carno)
     ModeSelection();
 }
 
-void events_manager::ModeSelection() { send_logged("ModeSelection"); }
+void events_manager::ModeSelection()
+{
+    send_logged("ModeSelection");
+}
 
-void events_manager::car_buy_event(int carno) { send_logged(fmt::format("Car_buy_Num_{}", carno)); }
+void events_manager::car_buy_event(int carno)
+{
+    send_logged(fmt::format("Car_buy_Num_{}", carno));
+}
 
-void events_manager::car_reward_event(int carno) { send_logged(fmt::format("Car_rewardad_Num_{}", carno)); }
+void events_manager::car_reward_event(int carno)
+{
+    send_logged(fmt::format("Car_rewardad_Num_{}", carno));
+}
 
 void events_manager::ModeNum(int i)
 {
@@ -129,7 +141,10 @@ void events_manager::ModeNum(int i)
     LevelSelection();
 }
 
-void events_manager::LevelSelection() { send_logged("LevelSelection"); }
+void events_manager::LevelSelection()
+{
+    send_logged("LevelSelection");
+}
 
 void events_manager::LevelSelectNum(int no)
 {
@@ -151,7 +166,8 @@ void events_manager::gamePlaystart(int no)
 
 void events_manager::gamePlayPaused(int no)
 {
-    send_by_mode("mode_easy_gameplay_pausebtn_", "mode_hard_gameplay_pausebtn_", "mode_medium_gameplay_pausebtn_", no);
+    send_by_mode(
+        "mode_easy_gameplay_pausebtn_", "mode_hard_gameplay_pausebtn_", "mode_medium_gameplay_pausebtn_", no);
 }
 
 void events_manager::levelComplete(int no)
@@ -170,10 +186,25 @@ void events_manager::levelfail(int no)
     send_by_mode("Level_easy_failed_", "Level_hard_failed_", "Level_medium_failed_", no);
 }
 
-void events_manager::interstitial_shown_network1() { send_event("Interstitial_Shown_Network1"); }
-void events_manager::rewarded_shown_network2() { send_event("Rewarded_Shown_Network2"); }
-void events_manager::rewarded_failed_network1() { send_event("Rewarded_Failed_Network1"); }
-void events_manager::rewarded_shown_network1() { send_event("Rewarded_Shown_Network1"); }
-void events_manager::interstitial_shown_network2() { send_event("Interstitial_Shown_Network2"); }
+void events_manager::interstitial_shown_network1()
+{
+    send_event("Interstitial_Shown_Network1");
+}
+void events_manager::rewarded_shown_network2()
+{
+    send_event("Rewarded_Shown_Network2");
+}
+void events_manager::rewarded_failed_network1()
+{
+    send_event("Rewarded_Failed_Network1");
+}
+void events_manager::rewarded_shown_network1()
+{
+    send_event("Rewarded_Shown_Network1");
+}
+void events_manager::interstitial_shown_network2()
+{
+    send_event("Interstitial_Shown_Network2");
+}
 
 } // namespace game

@@ -5,12 +5,16 @@
 
 namespace game::prefs {
 namespace {
-auto logger() { return engine::log::get("state"); }
+auto logger()
+{
+    return engine::log::get("state");
+}
 
 void report(std::string_view key, const engine::Result<void>& r)
 {
     if (!r)
-        logger()->error("store: writing '{}' failed: {}; the game goes on with the old value", key, r.error().message);
+        logger()->error(
+            "store: writing '{}' failed: {}; the game goes on with the old value", key, r.error().message);
 }
 } // namespace
 

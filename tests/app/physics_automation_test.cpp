@@ -55,17 +55,23 @@ TEST(PhysicsAutomation, DriveKitAndBodyFieldsRoundTrip)
     EXPECT_THAT(set, HasSubstr(R"("mode":1,"mode_name":"wheel")"));
     EXPECT_THAT(set, HasSubstr(R"("input":false)"));
     EXPECT_THAT(game.request(R"({"op":"kit","mode":7})"), StartsWith(R"({"ok":false)"));
-    EXPECT_THAT(game.request(R"({"op":"activate","path":"Canvas/Controls","active":false})"), StartsWith(R"({"ok":true)"));
+    EXPECT_THAT(game.request(R"({"op":"activate","path":"Canvas/Controls","active":false})"),
+        StartsWith(R"({"ok":true)"));
     EXPECT_THAT(game.request(R"({"op":"kit"})"), HasSubstr(R"("controls_shown":false)"));
 
     // A rigid body's kinematic flag and velocity are registered fields.
-    const char* get_kinematic = R"({"op":"get","path":"Crate","component":"RigidBody","field":"isKinematic"})";
+    const char* get_kinematic
+        = R"({"op":"get","path":"Crate","component":"RigidBody","field":"isKinematic"})";
     EXPECT_THAT(game.request(get_kinematic), HasSubstr(R"("value":false)"));
-    EXPECT_THAT(game.request(R"({"op":"set","path":"Crate","component":"RigidBody","field":"velocity","value":[0,0,4]})"),
+    EXPECT_THAT(
+        game.request(
+            R"({"op":"set","path":"Crate","component":"RigidBody","field":"velocity","value":[0,0,4]})"),
         StartsWith(R"({"ok":true)"));
     game.request(R"({"op":"step","frames":30})");
     const auto moving = game.request(R"({"op":"find","path":"Crate"})");
-    EXPECT_THAT(game.request(R"({"op":"set","path":"Crate","component":"RigidBody","field":"isKinematic","value":true})"),
+    EXPECT_THAT(
+        game.request(
+            R"({"op":"set","path":"Crate","component":"RigidBody","field":"isKinematic","value":true})"),
         StartsWith(R"({"ok":true)"));
     EXPECT_THAT(game.request(get_kinematic), HasSubstr(R"("value":true)"));
     EXPECT_THAT(game.request(R"({"op":"get","path":"Crate","component":"RigidBody","field":"velocity"})"),
@@ -74,7 +80,8 @@ TEST(PhysicsAutomation, DriveKitAndBodyFieldsRoundTrip)
     game.request(R"({"op":"step","frames":30})");
     EXPECT_EQ(game.request(R"({"op":"find","path":"Crate"})"), held);
     EXPECT_GT(position_z(moving), 1.0); // pushed along +z at 4 m/s for half a second
-    EXPECT_THAT(game.request(R"({"op":"set","path":"Crate","component":"RigidBody","field":"mass","value":-1})"),
+    EXPECT_THAT(
+        game.request(R"({"op":"set","path":"Crate","component":"RigidBody","field":"mass","value":-1})"),
         HasSubstr("must be > 0"));
     EXPECT_THAT(game.request(R"({"op":"quit"})"), StartsWith(R"({"ok":true)"));
     EXPECT_EQ(game.finish(), 0);

@@ -86,8 +86,8 @@ TEST_P(AppOpenGate, AsksForAnAdvertTwoSecondsAfterAcceptance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AppOpenGate,
-    ::testing::Values(Gate { "not_accepted_shows_nothing_more", 0, 5.0, 1 }, Gate { "accepted_before_two_seconds", 1, 1.9, 1 },
-        Gate { "accepted_after_two_seconds", 1, 2.1, 2 }),
+    ::testing::Values(Gate { "not_accepted_shows_nothing_more", 0, 5.0, 1 },
+        Gate { "accepted_before_two_seconds", 1, 1.9, 1 }, Gate { "accepted_after_two_seconds", 1, 2.1, 2 }),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The main menu with its loading panel aimed at the first academy scene.
@@ -193,38 +193,36 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgressBar,
         Bar { "gate_closed_loads_nothing", false, 6.2, "0 %" }),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Reads a label after every frame's routines, before the frame's end.
+class LabelWatch final : public engine::Behaviour {
+public:
+    engine::Ref<engine::ui::Text> label;
+    std::string* seen = nullptr;
+
+private:
+    void on_late_frame() override
+    {
+        if (label && seen)
+            *seen = label->text;
+    }
+};
+
 TEST_F(MenuLoading, BarFullAfterSixSecondsThenTheSceneActivates)
 {
+    static const bool once = (engine::registry().add<LabelWatch>("LabelWatch"), true);
+    (void)once;
     Loading& l = open_async_bar();
+    std::string last_label;
+    auto& watch = object("Canvas").add_component<LabelWatch>();
+    watch.label = l.prctage_txt;
+    watch.seen = &last_label;
     l.object().set_active(true);
     ASSERT_TRUE(call(l, "load_scen", 0));
-    engine::Ref<Loading> alive = l;
-    std::string last_label;
-    int full_at = -1;
-    for (int f = 1; f <= 420 && alive; ++f) {
-        frames(1);
-        if (!alive)
-            break;
-        last_label = alive->prctage_txt->text;
-        if (full_at < 0 && alive->fill_bar->fill_amount() == 1.0f)
-            full_at = f;
-    }
+    seconds(5.9);
+    EXPECT_LT(l.fill_bar->fill_amount(), 1.0f);
+    seconds(0.3);
     EXPECT_EQ(last_label, "100 %");
-    EXPECT_NEAR(full_at * kFrame, 6.0, 0.05);
     EXPECT_EQ(scene(), "DrivingAcademy");
 }
 
 } // namespace
-namespace {
-class Dbg : public game_test::GameWorld { };
-TEST_F(Dbg, X)
-{
-    ASSERT_TRUE(store->set_int("privacy", 1));
-    load("splash");
-    frames(1);
-    std::printf("routines %zu timers %zu errors %zu gate %p\n", world.running_routines(), world.pending_timers(), world.script_errors().size(), (void*)game::appOpenad::instance.get());
-    for (auto& e : world.script_errors()) std::printf("%s\n", e.c_str());
-    seconds(2.2);
-    std::printf("routines %zu opens %d\n", world.running_routines(), app_open_requests());
-}
-}

@@ -24,8 +24,17 @@ TEST_F(FirstRun, FreshStoreHoldsExactlyTheFirstRunValues)
 {
     load("mainMenu");
     const std::vector<std::pair<std::string, engine::store::Value>> want = {
-        { "Music", 1.0f }, { "Parking_level", 1 }, { "Parking_level_mode2", 1 }, { "Sound", 1.0f }, { "airstrike", 20 },
-        { "coins", 300 }, { "controls", 1 }, { "gun_no", 1 }, { "mode", 1 }, { "race_level", 1 }, { "snowunlock_level", 1 },
+        { "Music", 1.0f },
+        { "Parking_level", 1 },
+        { "Parking_level_mode2", 1 },
+        { "Sound", 1.0f },
+        { "airstrike", 20 },
+        { "coins", 300 },
+        { "controls", 1 },
+        { "gun_no", 1 },
+        { "mode", 1 },
+        { "race_level", 1 },
+        { "snowunlock_level", 1 },
         { "unlock_level", 1 },
     };
     std::vector<std::pair<std::string, engine::store::Value>> got;
@@ -70,11 +79,14 @@ TEST_P(ExistingValues, AreLeftAlone)
 
 INSTANTIATE_TEST_SUITE_P(Table, ExistingValues,
     ::testing::Values(Existing { "zero_coins_stay", { { "coins", 0 } }, "coins", 0, 1.0f, true, 1 },
-        Existing { "silent_sound_loads_without_playing_flag", { { "Sound", 0.0f } }, "Sound", 0.0f, 0.0f, false, 1 },
+        Existing {
+            "silent_sound_loads_without_playing_flag", { { "Sound", 0.0f } }, "Sound", 0.0f, 0.0f, false, 1 },
         Existing { "all_unlock_keys_present_keep_level_no",
-            { { "unlock_level", 3 }, { "snowunlock_level", 2 }, { "Parking_level", 5 }, { "Parking_level_mode2", 1 } },
+            { { "unlock_level", 3 }, { "snowunlock_level", 2 }, { "Parking_level", 5 },
+                { "Parking_level_mode2", 1 } },
             "Parking_level", 5, 1.0f, true, 0 },
-        Existing { "one_missing_unlock_key_sets_level_no", { { "unlock_level", 3 }, { "snowunlock_level", 2 }, { "Parking_level", 5 } },
+        Existing { "one_missing_unlock_key_sets_level_no",
+            { { "unlock_level", 3 }, { "snowunlock_level", 2 }, { "Parking_level", 5 } },
             "Parking_level_mode2", 1, 1.0f, true, 1 }),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -66,7 +66,8 @@ protected:
         using game::GameManager1;
         using game::GameManger;
         GameManager1::sound_value = GameManager1::music_value = 0.0f;
-        GameManager1::is_sound_playing = GameManager1::is_weapon_selection = GameManager1::is_light_red = false;
+        GameManager1::is_sound_playing = GameManager1::is_weapon_selection = GameManager1::is_light_red
+            = false;
         GameManager1::is_stop_car = GameManager1::is_start_game = false;
         GameManager1::level_no = GameManager1::player_no = GameManager1::passangerno = 0;
         GameManger::is_success = GameManger::is_fail = GameManger::gamestatus = false;
@@ -98,8 +99,7 @@ protected:
             throw std::runtime_error("no object at " + std::string(path));
         return *o;
     }
-    template <class T>
-    T& component(std::string_view path)
+    template <class T> T& component(std::string_view path)
     {
         T* c = object(path).get_component<T>();
         if (!c)
@@ -107,13 +107,13 @@ protected:
         return *c;
     }
     // Runs a registered operation as a button or automation would.
-    bool call(engine::Component& c, std::string_view op, const engine::Arg& arg = {}) { return world.call(c, op, arg); }
+    bool call(engine::Component& c, std::string_view op, const engine::Arg& arg = {})
+    {
+        return world.call(c, op, arg);
+    }
 
     const std::string& scene() const { return world.active_scene().name; }
-    std::string text_of(std::string_view path)
-    {
-        return component<engine::ui::Text>(path).text;
-    }
+    std::string text_of(std::string_view path) { return component<engine::ui::Text>(path).text; }
     std::vector<std::string> event_names() const
     {
         std::vector<std::string> out;
@@ -140,7 +140,8 @@ protected:
     static engine::audio::ClipLibrary small_clips()
     {
         engine::audio::ClipLibrary lib;
-        for (const char* name : { "click", "crash", "voice_female", "voice_male", "engine", "music_1", "music_2" })
+        for (const char* name :
+            { "click", "crash", "voice_female", "voice_male", "engine", "music_1", "music_2" })
             lib.add(std::make_shared<const engine::audio::Clip>(name, std::vector<float>(441, 0.1f)));
         return lib;
     }

@@ -234,8 +234,11 @@ try {
   await page.reload({ waitUntil: 'load' });
   await firstFrame(page);
   const after = entries(await automation(page, { op: 'store' }));
-  check('the store keeps its values across a reload', after.web_test_visits === visits && after.web_test_text === text,
-    { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text } });
+  const kept = after.web_test_visits === visits && after.web_test_text === text;
+  const why = kept ? {} : { storage: await js(page, () => window.Module.daStorage),
+    log: ((await automation(page, { op: 'log' })).lines || []).filter((l) => l.level !== 'info' && l.level !== 'debug') };
+  check('the store keeps its values across a reload', kept,
+    { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
   await page.close();
 
   // ---------------------------------------------------------- without IndexedDB

@@ -385,7 +385,8 @@ public:
     // `check` (optional) vets a loaded value: a non-empty text is the error,
     // reported at the value's place in content ("mass must be > 0").
     template <class M>
-    ClassBuilder& field(std::string name, M T::*member, std::function<std::string(const std::type_identity_t<M>&)> check = {})
+    ClassBuilder& field(
+        std::string name, M T::*member, std::function<std::string(const std::type_identity_t<M>&)> check = {})
     {
         using C = FieldCodec<M>;
         FieldInfo f;
@@ -398,8 +399,8 @@ public:
                 return C::load(slot, n, ctx);
             // References resolve later into the slot itself; plain values are
             // vetted before they replace the current one.
-            constexpr bool in_place
-                = C::kind == FieldKind::ObjectRef || C::kind == FieldKind::ComponentRef || C::kind == FieldKind::List;
+            constexpr bool in_place = C::kind == FieldKind::ObjectRef || C::kind == FieldKind::ComponentRef
+                || C::kind == FieldKind::List;
             if constexpr (in_place) {
                 if (auto r = C::load(slot, n, ctx); !r)
                     return r;

@@ -17,8 +17,7 @@ std::string not_negative(const float& v)
 {
     return std::isfinite(v) && v >= 0.0f ? std::string() : fmt::format("must be >= 0 (got {})", v);
 }
-template <int N>
-std::string all_positive(const glm::vec<N, float, glm::defaultp>& v)
+template <int N> std::string all_positive(const glm::vec<N, float, glm::defaultp>& v)
 {
     for (int i = 0; i < N; ++i)
         if (!std::isfinite(v[i]) || v[i] <= 0.0f)
@@ -155,7 +154,8 @@ void CapsuleCollider::reflect(ClassBuilder<CapsuleCollider>& c)
     c.field("radius", &CapsuleCollider::radius, positive)
         .field("height", &CapsuleCollider::height, not_negative)
         .field("direction", &CapsuleCollider::direction, [](const int& d) {
-            return d >= 0 && d <= 2 ? std::string() : fmt::format("must be 0 (x), 1 (y) or 2 (z) (got {})", d);
+            return d >= 0 && d <= 2 ? std::string()
+                                    : fmt::format("must be 0 (x), 1 (y) or 2 (z) (got {})", d);
         });
 }
 

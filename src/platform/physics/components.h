@@ -13,8 +13,7 @@ class PhysicsSystem;
 
 // Runtime state a component must not share with its copies: templates are
 // copied by copy-construction, and the copy starts with a default value.
-template <class T>
-struct Fresh {
+template <class T> struct Fresh {
     T value {};
     Fresh() = default;
     Fresh(const Fresh&) { }

@@ -61,18 +61,21 @@ float clamp_axis(float v, float lo = -1.0f)
 
 void VehicleController::reflect(ClassBuilder<VehicleController>& c)
 {
-    c.enumeration("preset", &VehicleController::preset, { { "car", VehiclePreset::Car }, { "bus", VehiclePreset::Bus } })
+    c.enumeration("preset", &VehicleController::preset,
+         { { "car", VehiclePreset::Car }, { "bus", VehiclePreset::Bus } })
         .field("mass", &VehicleController::mass, not_negative)
         .field("engineForce", &VehicleController::engineForce, not_negative)
         .field("brakeForce", &VehicleController::brakeForce, not_negative)
         .field("maxSteerAngle", &VehicleController::maxSteerAngle,
             [](const float& v) {
-                return std::isfinite(v) && v >= 0.0f && v <= 80.0f ? std::string()
-                                                                   : fmt::format("must be 0 to 80 degrees (got {})", v);
+                return std::isfinite(v) && v >= 0.0f && v <= 80.0f
+                    ? std::string()
+                    : fmt::format("must be 0 to 80 degrees (got {})", v);
             })
         .field("topSpeed", &VehicleController::topSpeed, not_negative)
         .field("wheels", &VehicleController::wheels, [](const List<Ref<Object>>& w) {
-            return w.empty() ? std::string("a vehicle needs wheels (an empty list was given)") : std::string();
+            return w.empty() ? std::string("a vehicle needs wheels (an empty list was given)")
+                             : std::string();
         });
 }
 
@@ -179,7 +182,8 @@ float CarController::engine_pitch() const
 float CarController::engine_volume() const
 {
     // Idle volume off the throttle; on it, the revs set the volume.
-    const float revs = minEngineVolume + (maxEngineVolume - minEngineVolume) * std::clamp(engine_rpm(), 0.0f, 1.0f);
+    const float revs
+        = minEngineVolume + (maxEngineVolume - minEngineVolume) * std::clamp(engine_rpm(), 0.0f, 1.0f);
     const float pedal = m_input_enabled ? std::clamp(std::abs(m_last.value.throttle), 0.0f, 1.0f) : 0.0f;
     return idleVolume + (revs - idleVolume) * pedal;
 }
@@ -323,10 +327,14 @@ void WaypointFollower::advance(float dt)
 std::string_view input_mode_name(int mode)
 {
     switch (mode) {
-    case 0: return "buttons";
-    case 1: return "wheel";
-    case 2: return "tilt";
-    default: return "";
+    case 0:
+        return "buttons";
+    case 1:
+        return "wheel";
+    case 2:
+        return "tilt";
+    default:
+        return "";
     }
 }
 
@@ -349,17 +357,23 @@ DriveAxes combine_drive(const InputState& in, const TouchControls& touch, int mo
     const float pedals = axis(touch.throttle, touch.brake);
     float touch_steer = 0.0f;
     switch (mode) {
-    case 0: touch_steer = axis(touch.right, touch.left); break;
-    case 1: touch_steer = clamp_axis(touch.wheel); break;
+    case 0:
+        touch_steer = axis(touch.right, touch.left);
+        break;
+    case 1:
+        touch_steer = clamp_axis(touch.wheel);
+        break;
     case 2:
         touch_steer = tilt_full_g > 0.0f ? clamp_axis(in.acceleration.x / tilt_full_g) : 0.0f;
         break;
-    default: break;
+    default:
+        break;
     }
     DriveAxes out;
     out.throttle = clamp_axis(strongest({ keys_throttle, pedals, in.gamepad.throttle }));
     out.brake = clamp_axis(in.gamepad.brake, 0.0f);
-    out.steer = clamp_axis(keys_steer + touch_steer + (std::isfinite(in.gamepad.steer) ? in.gamepad.steer : 0.0f));
+    out.steer
+        = clamp_axis(keys_steer + touch_steer + (std::isfinite(in.gamepad.steer) ? in.gamepad.steer : 0.0f));
     out.handbrake = in.key("space") || touch.handbrake || in.gamepad.handbrake;
     return out;
 }

@@ -209,7 +209,10 @@ public:
     void set_wheel(float value);
     const TouchControls& touch() const { return m_touch.value; }
 
-    DriveAxes axes(const InputState& in) const { return combine_drive(in, m_touch.value, m_mode, tiltFullSteer); }
+    DriveAxes axes(const InputState& in) const
+    {
+        return combine_drive(in, m_touch.value, m_mode, tiltFullSteer);
+    }
 
 protected:
     void on_enable() override;

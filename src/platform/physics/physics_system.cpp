@@ -8,7 +8,10 @@
 namespace engine::physics {
 namespace {
 
-auto logger() { return log::get("physics"); }
+auto logger()
+{
+    return log::get("physics");
+}
 
 // Every system alive in the process (one per world; tests make several).
 std::vector<PhysicsSystem*>& live_systems()
@@ -43,10 +46,13 @@ Pose write_pose(Object& o, const Pose& p)
     return pose_of(o);
 }
 
-template <class T>
-void erase_ref(std::vector<Ref<T>>& v, const T& item)
+template <class T> void erase_ref(std::vector<Ref<T>>& v, const T& item)
 {
     std::erase_if(v, [&](const Ref<T>& r) { return r.get() == &item || !r; });
+}
+template <class T> void erase_ptr(std::vector<T*>& v, const T* item)
+{
+    std::erase(v, item);
 }
 
 // The nearest active body up the tree from an object: a RigidBody or a
@@ -73,7 +79,9 @@ Owner owner_of(const Object& from, const PhysicsWorld& physics)
 
 } // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : m_world(world), m_serial(++g_last_serial)
+PhysicsSystem::PhysicsSystem(World& world)
+    : m_world(world)
+    , m_serial(++g_last_serial)
 {
     live_systems().push_back(this);
     world.add_system(*this);
@@ -110,10 +118,10 @@ PhysicsSystem* PhysicsSystem::find(std::uint64_t serial)
 void PhysicsSystem::physics_step(World&, float dt)
 {
     for (std::size_t i = 0; i < m_followers.size(); ++i)
-        if (WaypointFollower* f = m_followers[i].get())
+        if (WaypointFollower* f = m_followers[i])
             f->advance(dt);
     for (std::size_t i = 0; i < m_vehicles.size(); ++i)
-        if (VehicleController* v = m_vehicles[i].get(); v && v->vehicle_id()) {
+        if (VehicleController* v = m_vehicles[i]; v->vehicle_id()) {
             VehicleInput in;
             m_world.guard(v, "vehicle control", [&] { in = v->control(dt); });
             (void)m_physics.set_input(v->vehicle_id(), in);
@@ -128,7 +136,7 @@ void PhysicsSystem::physics_step(World&, float dt)
 void PhysicsSystem::sync_in()
 {
     for (std::size_t i = 0; i < m_bodies.size(); ++i) {
-        RigidBody* rb = m_bodies[i].get();
+        RigidBody* rb = m_bodies[i];
         if (!rb || !rb->body_id())
             continue;
         const Pose p = pose_of(rb->object());
@@ -141,7 +149,7 @@ void PhysicsSystem::sync_in()
         rb->m_synced.value = p;
     }
     for (std::size_t i = 0; i < m_vehicles.size(); ++i) {
-        VehicleController* v = m_vehicles[i].get();
+        VehicleController* v = m_vehicles[i];
         if (!v || !v->vehicle_id())
             continue;
         const Pose p = pose_of(v->object());
@@ -151,11 +159,13 @@ void PhysicsSystem::sync_in()
         }
     }
     for (std::size_t i = 0; i < m_colliders.size(); ++i) {
-        Collider* c = m_colliders[i].get();
+        Collider* c = m_colliders[i];
         if (!c || !c->collider_id() || c->attached_body())
             continue;
         const Transform& t = c->object().transform();
-        const Pose p { t.position() + t.rotation() * (c->center * world_scale(t)), t.rotation() };
+        const Quat q = t.rotation();
+        const Vec3 offset = c->center == Vec3(0.0f) ? Vec3(0.0f) : q * (c->center * world_scale(t));
+        const Pose p { t.position() + offset, q };
         if (!same(p, c->m_synced.value)) {
             (void)m_physics.set_static_transform(c->collider_id(), p);
             c->m_synced.value = p;
@@ -166,14 +176,14 @@ void PhysicsSystem::sync_in()
 void PhysicsSystem::sync_out()
 {
     for (std::size_t i = 0; i < m_bodies.size(); ++i) {
-        RigidBody* rb = m_bodies[i].get();
+        RigidBody* rb = m_bodies[i];
         if (!rb || !rb->body_id() || rb->is_kinematic())
             continue;
         if (auto p = m_physics.transform(rb->body_id()))
             rb->m_synced.value = write_pose(rb->object(), *p);
     }
     for (std::size_t i = 0; i < m_vehicles.size(); ++i) {
-        VehicleController* v = m_vehicles[i].get();
+        VehicleController* v = m_vehicles[i];
         if (!v || !v->vehicle_id())
             continue;
         if (auto p = m_physics.chassis_transform(v->vehicle_id()))
@@ -193,31 +203,43 @@ void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
     for (const ContactEvent& e : events) {
         Hook hook;
         switch (e.kind) {
-        case ContactEvent::Kind::TriggerEnter: hook = Hook::TriggerEnter; break;
-        case ContactEvent::Kind::TriggerStay: hook = Hook::TriggerStay; break;
-        case ContactEvent::Kind::TriggerExit: hook = Hook::TriggerExit; break;
-        case ContactEvent::Kind::CollisionEnter: hook = Hook::CollisionEnter; break;
-        case ContactEvent::Kind::CollisionExit: hook = Hook::CollisionExit; break;
-        default: continue; // no hook for a collision that lasts
+        case ContactEvent::Kind::TriggerEnter:
+            hook = Hook::TriggerEnter;
+            break;
+        case ContactEvent::Kind::TriggerStay:
+            hook = Hook::TriggerStay;
+            break;
+        case ContactEvent::Kind::TriggerExit:
+            hook = Hook::TriggerExit;
+            break;
+        case ContactEvent::Kind::CollisionEnter:
+            hook = Hook::CollisionEnter;
+            break;
+        case ContactEvent::Kind::CollisionExit:
+            hook = Hook::CollisionExit;
+            break;
+        default:
+            continue; // no hook for a collision that lasts
         }
         // A hook may deactivate or destroy either side: look both up again
         // before each delivery.
         const auto side = [&](std::uint64_t key) -> const ColliderEntry* {
             auto it = m_by_key.find(key);
-            return it != m_by_key.end() && it->second.collider ? &it->second : nullptr;
+            return it != m_by_key.end() ? &it->second : nullptr;
         };
         const auto to_side = [&](std::uint64_t self, std::uint64_t other) {
             const ColliderEntry* me = side(self);
             const ColliderEntry* them = side(other);
             if (!me || !them)
                 return;
-            const Contact contact { them->collider, Ref<Object>(them->collider->object()), them->body, e.point };
-            Ref<Component> body = me->body;
+            const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->collider->object()),
+                Ref<Component>(them->body), e.point };
+            Component* body = me->body;
             Object& own = me->collider->object();
-            Ref<Object> own_ref(own);
             m_world.deliver_contact(own, hook, contact);
-            if (Component* b = body.get(); b && &b->object() != own_ref.get() && side(self) && side(other))
-                m_world.deliver_contact(b->object(), hook, contact);
+            // Only if both sides are still listed (the hook may have ended it).
+            if (body && &body->object() != &own && side(self) && side(other))
+                m_world.deliver_contact(body->object(), hook, contact);
         };
         to_side(e.user_a, e.user_b);
         to_side(e.user_b, e.user_a);
@@ -229,7 +251,7 @@ void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
 void PhysicsSystem::mark_under(const Object& root)
 {
     for (std::size_t i = 0; i < m_colliders.size(); ++i)
-        if (Collider* c = m_colliders[i].get(); c && (&c->object() == &root || c->object().is_descendant_of(root)))
+        if (Collider* c = m_colliders[i]; c && (&c->object() == &root || c->object().is_descendant_of(root)))
             m_pending.emplace_back(*c);
 }
 
@@ -271,14 +293,15 @@ void PhysicsSystem::attach(Collider& c)
     d.user_data = next_key();
     auto id = m_physics.add_collider(d);
     if (!id) {
-        logger()->error("{} on {}: {}; it does not collide", c.class_name(), c.object().path(), id.error().message);
+        logger()->error(
+            "{} on {}: {}; it does not collide", c.class_name(), c.object().path(), id.error().message);
         return;
     }
     c.m_id.value = *id;
     c.m_key.value = d.user_data;
     c.m_owner.value = owner.component;
     c.m_synced.value = owner.component ? Pose {} : d.pose;
-    m_by_key[d.user_data] = ColliderEntry { Ref<Component>(c), Ref<Component>(owner.component) };
+    m_by_key[d.user_data] = ColliderEntry { &c, owner.component };
 }
 
 void PhysicsSystem::detach(Collider& c)
@@ -294,14 +317,14 @@ void PhysicsSystem::detach(Collider& c)
 void PhysicsSystem::add_collider(Collider& c)
 {
     c.m_system.value = m_serial;
-    m_colliders.emplace_back(c);
+    m_colliders.push_back(&c);
     m_pending.emplace_back(c);
 }
 
 void PhysicsSystem::remove_collider(Collider& c)
 {
     detach(c);
-    erase_ref(m_colliders, c);
+    erase_ptr(m_colliders, &c);
     erase_ref(m_pending, c);
 }
 
@@ -313,8 +336,8 @@ void PhysicsSystem::add_body(RigidBody& b)
     d.angular_drag = std::min(b.angularDrag, 1.0f);
     d.use_gravity = b.use_gravity();
     d.kinematic = b.is_kinematic();
-    d.freeze_rotation = glm::bvec3(b.freezeRotation || b.freezeRotationX, b.freezeRotation || b.freezeRotationY,
-        b.freezeRotation || b.freezeRotationZ);
+    d.freeze_rotation = glm::bvec3(b.freezeRotation || b.freezeRotationX,
+        b.freezeRotation || b.freezeRotationY, b.freezeRotation || b.freezeRotationZ);
     d.pose = pose_of(b.object());
     auto id = m_physics.add_body(d);
     if (!id) {
@@ -326,7 +349,7 @@ void PhysicsSystem::add_body(RigidBody& b)
     b.m_synced.value = d.pose;
     if (!b.is_kinematic() && b.m_velocity != Vec3(0.0f))
         (void)m_physics.set_velocity(*id, b.m_velocity);
-    m_bodies.emplace_back(b);
+    m_bodies.push_back(&b);
     mark_under(b.object());
 }
 
@@ -335,14 +358,14 @@ void PhysicsSystem::remove_body(RigidBody& b)
     // Its colliders go with the body; they re-attach to the next body up, or
     // turn static, before the next step (if still active by then).
     for (std::size_t i = 0; i < m_colliders.size(); ++i)
-        if (Collider* c = m_colliders[i].get(); c && c->attached_body() == &b) {
+        if (Collider* c = m_colliders[i]; c && c->attached_body() == &b) {
             detach(*c);
             m_pending.emplace_back(*c);
         }
     if (b.body_id())
         b.m_velocity = m_physics.velocity(b.body_id()).value_or(Vec3(0.0f));
     (void)m_physics.remove_body(b.body_id());
-    erase_ref(m_bodies, b);
+    erase_ptr(m_bodies, &b);
 }
 
 void PhysicsSystem::add_vehicle(VehicleController& v)
@@ -351,7 +374,8 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     d.user_data = next_key();
     auto id = m_physics.add_vehicle(d);
     if (!id) {
-        logger()->error("{} on {}: {}; it does not drive", v.class_name(), v.object().path(), id.error().message);
+        logger()->error(
+            "{} on {}: {}; it does not drive", v.class_name(), v.object().path(), id.error().message);
         return;
     }
     const Pose p = pose_of(v.object());
@@ -360,38 +384,38 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     v.m_key.value = d.user_data;
     v.m_system.value = m_serial;
     v.m_synced.value = p;
-    m_by_key[d.user_data] = ColliderEntry { Ref<Component>(v), Ref<Component>(v) };
-    m_vehicles.emplace_back(v);
+    m_by_key[d.user_data] = ColliderEntry { &v, &v };
+    m_vehicles.push_back(&v);
     mark_under(v.object());
 }
 
 void PhysicsSystem::remove_vehicle(VehicleController& v)
 {
     for (std::size_t i = 0; i < m_colliders.size(); ++i)
-        if (Collider* c = m_colliders[i].get(); c && c->attached_body() == &v) {
+        if (Collider* c = m_colliders[i]; c && c->attached_body() == &v) {
             detach(*c);
             m_pending.emplace_back(*c);
         }
     m_by_key.erase(v.m_key.value);
     (void)m_physics.remove_vehicle(v.vehicle_id());
-    erase_ref(m_vehicles, v);
+    erase_ptr(m_vehicles, &v);
 }
 
 void PhysicsSystem::add_follower(WaypointFollower& f)
 {
-    m_followers.emplace_back(f);
+    m_followers.push_back(&f);
 }
 void PhysicsSystem::remove_follower(WaypointFollower& f)
 {
-    erase_ref(m_followers, f);
+    erase_ptr(m_followers, &f);
 }
 void PhysicsSystem::add_input(MobileInput& m)
 {
-    m_inputs.emplace_back(m);
+    m_inputs.push_back(&m);
 }
 void PhysicsSystem::remove_input(MobileInput& m)
 {
-    erase_ref(m_inputs, m);
+    erase_ptr(m_inputs, &m);
 }
 
 // ---- queries -------------------------------------------------------------------
@@ -405,23 +429,20 @@ std::optional<RayHit> PhysicsSystem::raycast(Vec3 from, Vec3 to, bool ignore_tri
 Component* PhysicsSystem::collider_of(std::uint64_t user_data) const
 {
     auto it = m_by_key.find(user_data);
-    return it == m_by_key.end() ? nullptr : it->second.collider.get();
+    return it == m_by_key.end() ? nullptr : it->second.collider;
 }
 
 CarController* PhysicsSystem::player_car() const
 {
-    for (const auto& v : m_vehicles)
-        if (auto* car = dynamic_cast<CarController*>(v.get()))
+    for (VehicleController* v : m_vehicles)
+        if (auto* car = dynamic_cast<CarController*>(v))
             return car;
     return nullptr;
 }
 
 MobileInput* PhysicsSystem::mobile_input() const
 {
-    for (const auto& m : m_inputs)
-        if (MobileInput* mi = m.get())
-            return mi;
-    return nullptr;
+    return m_inputs.empty() ? nullptr : m_inputs.front();
 }
 
 } // namespace engine::physics

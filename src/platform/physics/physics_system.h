@@ -70,9 +70,11 @@ public:
 private:
     // What a collider's user data stands for: the collider component (or a
     // vehicle controller for its chassis box) and the body it belongs to.
+    // Entries go when the collider or body becomes inactive, before it can
+    // be destroyed, so plain pointers stay valid while listed.
     struct ColliderEntry {
-        Ref<Component> collider;
-        Ref<Component> body;
+        Component* collider = nullptr;
+        Component* body = nullptr;
     };
 
     void mark_under(const Object& root);
@@ -87,13 +89,15 @@ private:
     std::uint64_t m_serial;
     PhysicsWorld m_physics;
     std::uint64_t m_last_key = 0;
-    // In the order they became active: every pass is deterministic.
-    std::vector<Ref<RigidBody>> m_bodies;
-    std::vector<Ref<Collider>> m_colliders;
+    // Active components in the order they became active, so every pass is
+    // deterministic. Each leaves its list when it becomes inactive (always
+    // before it is destroyed), so plain pointers stay valid while listed.
+    std::vector<RigidBody*> m_bodies;
+    std::vector<Collider*> m_colliders;
     std::vector<Ref<Collider>> m_pending; // to (re)attach before the next step
-    std::vector<Ref<VehicleController>> m_vehicles;
-    std::vector<Ref<WaypointFollower>> m_followers;
-    std::vector<Ref<MobileInput>> m_inputs;
+    std::vector<VehicleController*> m_vehicles;
+    std::vector<WaypointFollower*> m_followers;
+    std::vector<MobileInput*> m_inputs;
     std::unordered_map<std::uint64_t, ColliderEntry> m_by_key; // collider user data
 };
 

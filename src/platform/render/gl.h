@@ -15,6 +15,12 @@
     X(PFNGLATTACHSHADERPROC, glAttachShader)                                                                 \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                                     \
     X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                           \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                         \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                           \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                                   \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                           \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                         \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                                   \
     X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                                   \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                           \
     X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                                       \
@@ -89,6 +95,12 @@ DA_GL_FUNCTIONS(DA_GL_DECLARE)
 #define glAttachShader da_glAttachShader
 #define glBindBuffer da_glBindBuffer
 #define glBindFramebuffer da_glBindFramebuffer
+#define glBindRenderbuffer da_glBindRenderbuffer
+#define glBlitFramebuffer da_glBlitFramebuffer
+#define glDeleteRenderbuffers da_glDeleteRenderbuffers
+#define glFramebufferRenderbuffer da_glFramebufferRenderbuffer
+#define glGenRenderbuffers da_glGenRenderbuffers
+#define glRenderbufferStorage da_glRenderbufferStorage
 #define glBindTexture da_glBindTexture
 #define glBindVertexArray da_glBindVertexArray
 #define glBlendFunc da_glBlendFunc

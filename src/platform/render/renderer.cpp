@@ -177,6 +177,10 @@ struct Renderer::Impl {
 
     GLuint shadow_texture = 0;
     GLuint shadow_fbo = 0;
+    // The scaled-down target for the 3D scene (scene_scale < 1).
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+    glm::ivec2 scene_size { 0, 0 };
+    bool software = false;
     GLuint empty_vao = 0;
     GLuint billboard_vao = 0, billboard_vbo = 0;
     GLuint ui_vao = 0, ui_vbo = 0;
@@ -259,6 +263,12 @@ Renderer::Impl::~Impl()
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (shadow_fbo)
         glDeleteFramebuffers(1, &shadow_fbo);
+    if (scene_fbo)
+        glDeleteFramebuffers(1, &scene_fbo);
+    if (scene_color)
+        glDeleteRenderbuffers(1, &scene_color);
+    if (scene_depth)
+        glDeleteRenderbuffers(1, &scene_depth);
 }
 
 Result<void> Renderer::Impl::init()
@@ -391,8 +401,14 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
 {
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
+    impl->desc.scene_scale = std::isfinite(desc.scene_scale) ? std::clamp(desc.scene_scale, 0.25f, 1.0f) : 1.0f;
     if (auto ok = impl->init(); !ok)
         return tl::unexpected(ok.error());
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        const std::string_view n(name);
+        impl->software = n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos
+            || n.find("SwiftShader") != n.npos;
+    }
     return Renderer(std::move(impl));
 }
 
@@ -473,6 +489,40 @@ Renderer::Stats Renderer::last_stats() const
     return m_impl->stats;
 }
 
+void Renderer::set_scene_scale(float scale)
+{
+    m_impl->desc.scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float Renderer::scene_scale() const { return m_impl->desc.scene_scale; }
+
+bool Renderer::is_software() const { return m_impl->software; }
+
+// A colour and depth target of the given size for the scaled-down scene;
+// false (drawn at full size instead) if the driver refuses it.
+static bool ensure_scene_target(GLuint& fbo, GLuint& color, GLuint& depth, glm::ivec2& have, glm::ivec2 want)
+{
+    if (fbo && have == want)
+        return true;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, want.x, want.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    have = ok ? want : glm::ivec2(0);
+    return ok;
+}
+
 void Renderer::render(const Frame& f, glm::ivec2 drawable)
 {
     Impl& r = *m_impl;
@@ -509,9 +559,20 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     if (shadows)
         r.shadow_pass(f, light_vp);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The scene goes to the scaled target when one is wanted, else straight
+    // to the window.
+    glm::ivec2 scene = drawable;
+    bool scaled = false;
+    if (r.desc.scene_scale < 0.999f) {
+        const glm::ivec2 want = glm::max(
+            glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
+        scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
+        if (scaled)
+            scene = want;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? r.scene_fbo : 0);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, drawable.x, drawable.y);
+    glViewport(0, 0, scene.x, scene.y);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -531,12 +592,18 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
 
     for (std::size_t i : order) {
         const CameraView& c = f.cameras[i];
-        const glm::ivec4 vp = viewport_pixels(c.viewport, drawable);
+        const glm::ivec4 vp = viewport_pixels(c.viewport, scene);
         if (vp.z <= 0 || vp.w <= 0)
             continue;
         r.camera_pass(f, c, vp, light_vp, shadows);
     }
     glDisable(GL_SCISSOR_TEST);
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     glViewport(0, 0, drawable.x, drawable.y);
     r.ui_pass(f, drawable);
     r.bind_vao(0);

@@ -18,6 +18,10 @@ struct RendererDesc {
     // Four filtered shadow lookups per pixel (soft edges) rather than one;
     // one is much cheaper on software GL.
     bool soft_shadows = false;
+    // The 3D scene is drawn at this fraction of the drawable's resolution
+    // (0.25..1) and scaled up; the UI always draws at full resolution. Below 1
+    // it trades sharpness for fill rate (software GL, slow phones).
+    float scene_scale = 1.0f;
 };
 
 // Draws a Frame with OpenGL 3.3 core / WebGL 2 into the current context's
@@ -46,6 +50,11 @@ public:
     // Draws the whole frame into a drawable of that many pixels. Does not
     // swap: call Window::swap after (and read_pixels before, if wanted).
     void render(const Frame& frame, glm::ivec2 drawable_size);
+    // Changes RendererDesc::scene_scale from the next frame on (clamped to 0.25..1).
+    void set_scene_scale(float scale);
+    float scene_scale() const;
+    // True when the context is a software rasteriser (Mesa's llvmpipe, softpipe, SwiftShader).
+    bool is_software() const;
 
     // The last rendered frame, RGBA8, rows top to bottom. Call before swap.
     Image read_pixels() const;

@@ -40,8 +40,8 @@ private:
     void note(std::string_view hook, const Contact& c) const
     {
         const Component* body = c.rigid_body.get();
-        ++contacts()[object().name()][fmt::format(
-            "{} {} {} {}", hook, c.other ? c.other->name() : "?", c.tag(), body ? body->object().name() : "-")];
+        ++contacts()[object().name()][fmt::format("{} {} {} {}", hook, c.other ? c.other->name() : "?",
+            c.tag(), body ? body->object().name() : "-")];
     }
 };
 

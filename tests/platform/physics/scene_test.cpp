@@ -15,8 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-template <class T>
-T& add(Object& o)
+template <class T> T& add(Object& o)
 {
     return o.add_component<T>();
 }
@@ -126,12 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactTable,
                 add<ContactLog>(feeler);
             },
             {}, 100,
-            { { "Feeler", { { "trigger enter Ground Untagged -", 1 }, { "trigger stay Ground Untagged -", any } } },
+            { { "Feeler",
+                  { { "trigger enter Ground Untagged -", 1 }, { "trigger stay Ground Untagged -", any } } },
                 { "Cart",
                     { { "trigger enter Ground Untagged -", 1 }, { "trigger stay Ground Untagged -", any },
                         { "collision enter Ground Untagged -", 1 } } },
                 { "Ground",
-                    { { "trigger enter Feeler Untagged Cart", 1 }, { "trigger stay Feeler Untagged Cart", any },
+                    { { "trigger enter Feeler Untagged Cart", 1 },
+                        { "trigger stay Feeler Untagged Cart", any },
                         { "collision enter Cart Untagged Cart", 1 } } } } },
         ContactCase { "kinematic_body_moved_through_a_trigger",
             [](SceneTest& s) {
@@ -165,10 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactTable,
                 add<BoxCollider>(box);
                 add<ContactLog>(box);
             },
-            { { 50, [](SceneTest& s) { s.object("Box").get_component<RigidBody>()->set_velocity({ 0, 8, 0 }); } } },
+            { { 50,
+                [](SceneTest& s) {
+                    s.object("Box").get_component<RigidBody>()->set_velocity({ 0, 8, 0 });
+                } } },
             100,
-            { { "Box", { { "collision enter Ground Untagged -", 1 }, { "collision exit Ground Untagged -", 1 } } },
-                { "Ground", { { "collision enter Box Untagged Box", 1 }, { "collision exit Box Untagged Box", 1 } } } } },
+            { { "Box",
+                  { { "collision enter Ground Untagged -", 1 }, { "collision exit Ground Untagged -", 1 } } },
+                { "Ground",
+                    { { "collision enter Box Untagged Box", 1 },
+                        { "collision exit Box Untagged Box", 1 } } } } },
         // Deactivated: no exit; active again: a fresh enter.
         ContactCase { "deactivation_ends_contact_without_exit",
             [](SceneTest& s) {
@@ -178,16 +185,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactTable,
             { { 10, [](SceneTest& s) { s.object("Ball").set_active(false); } },
                 { 20, [](SceneTest& s) { s.object("Ball").set_active(true); } } },
             30,
-            { { "Zone", { { "trigger enter Ball Player Ball", 2 }, { "trigger stay Ball Player Ball", any } } },
-                { "Ball", { { "trigger enter Zone Untagged -", 2 }, { "trigger stay Zone Untagged -", any } } } } },
+            { { "Zone",
+                  { { "trigger enter Ball Player Ball", 2 }, { "trigger stay Ball Player Ball", any } } },
+                { "Ball",
+                    { { "trigger enter Zone Untagged -", 2 }, { "trigger stay Zone Untagged -", any } } } } },
         ContactCase { "destroyed_collider_ends_contact_without_exit",
             [](SceneTest& s) {
                 trigger_zone(s, "Zone", { 0, 0, 0 }, { 10, 10, 10 });
                 ball(s, { 0, 0, 0 }, false);
             },
             { { 10, [](SceneTest& s) { s.world.destroy(s.object("Ball")); } } }, 30,
-            { { "Zone", { { "trigger enter Ball Player Ball", 1 }, { "trigger stay Ball Player Ball", any } } },
-                { "Ball", { { "trigger enter Zone Untagged -", 1 }, { "trigger stay Zone Untagged -", any } } } } }),
+            { { "Zone",
+                  { { "trigger enter Ball Player Ball", 1 }, { "trigger stay Ball Player Ball", any } } },
+                { "Ball",
+                    { { "trigger enter Zone Untagged -", 1 },
+                        { "trigger stay Zone Untagged -", any } } } } }),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Stay is delivered every step the contact lasts, not once per frame.
@@ -314,32 +326,35 @@ TEST_P(BadValues, AreContentErrorsNamingFileLineAndField)
     ASSERT_TRUE(lib) << lib.error().message;
     auto scene = lib->load_scene(lib->build_table().at(0));
     ASSERT_FALSE(scene);
-    EXPECT_THAT(scene.error().message, HasSubstr(fmt::format("scenes/bad.json:4: Root/Child: {}: {}", c.where, c.what)));
+    EXPECT_THAT(scene.error().message,
+        HasSubstr(fmt::format("scenes/bad.json:4: Root/Child: {}: {}", c.where, c.what)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadValues,
-    ::testing::Values(BadValue { "negative_mass", R"({"type": "RigidBody", "mass": -2})", "RigidBody.mass", "must be > 0" },
+    ::testing::Values(
+        BadValue { "negative_mass", R"({"type": "RigidBody", "mass": -2})", "RigidBody.mass", "must be > 0" },
         BadValue { "zero_size_box", R"({"type": "BoxCollider", "size": [1, 0, 1]})", "BoxCollider.size",
             "every size must be > 0 (got 0 on axis y)" },
-        BadValue { "zero_radius", R"({"type": "SphereCollider", "radius": 0})", "SphereCollider.radius", "must be > 0" },
-        BadValue { "negative_capsule_radius", R"({"type": "CapsuleCollider", "radius": -1})", "CapsuleCollider.radius",
+        BadValue { "zero_radius", R"({"type": "SphereCollider", "radius": 0})", "SphereCollider.radius",
             "must be > 0" },
-        BadValue { "capsule_axis", R"({"type": "CapsuleCollider", "direction": 3})", "CapsuleCollider.direction",
-            "must be 0 (x), 1 (y) or 2 (z)" },
-        BadValue { "mesh_triangles", R"({"type": "MeshCollider", "triangles": [0, 1]})", "MeshCollider.triangles",
-            "needs three vertex indices per triangle (got 2)" },
-        BadValue { "vehicle_without_wheels", R"({"type": "CarController", "wheels": []})", "CarController.wheels",
-            "a vehicle needs wheels" },
-        BadValue { "vehicle_negative_mass", R"({"type": "CarController", "mass": -1200})", "CarController.mass",
-            "must be >= 0" },
-        BadValue { "unknown_preset", R"({"type": "CarController", "preset": "truck"})", "CarController.preset",
-            "expected one of car|bus" },
-        BadValue { "ai_max_speed", R"({"type": "AiCarController", "maxSpeed": 0})", "AiCarController.maxSpeed",
-            "must be > 0" },
+        BadValue { "negative_capsule_radius", R"({"type": "CapsuleCollider", "radius": -1})",
+            "CapsuleCollider.radius", "must be > 0" },
+        BadValue { "capsule_axis", R"({"type": "CapsuleCollider", "direction": 3})",
+            "CapsuleCollider.direction", "must be 0 (x), 1 (y) or 2 (z)" },
+        BadValue { "mesh_triangles", R"({"type": "MeshCollider", "triangles": [0, 1]})",
+            "MeshCollider.triangles", "needs three vertex indices per triangle (got 2)" },
+        BadValue { "vehicle_without_wheels", R"({"type": "CarController", "wheels": []})",
+            "CarController.wheels", "a vehicle needs wheels" },
+        BadValue { "vehicle_negative_mass", R"({"type": "CarController", "mass": -1200})",
+            "CarController.mass", "must be >= 0" },
+        BadValue { "unknown_preset", R"({"type": "CarController", "preset": "truck"})",
+            "CarController.preset", "expected one of car|bus" },
+        BadValue { "ai_max_speed", R"({"type": "AiCarController", "maxSpeed": 0})",
+            "AiCarController.maxSpeed", "must be > 0" },
         BadValue { "input_mode", R"({"type": "MobileInput", "inputMode": 3})", "MobileInput.inputMode",
             "must be 0 (touch buttons), 1 (steering wheel) or 2 (tilt)" },
-        BadValue { "negative_follower_speed", R"({"type": "WaypointFollower", "speed": -5})", "WaypointFollower.speed",
-            "must be >= 0" }),
+        BadValue { "negative_follower_speed", R"({"type": "WaypointFollower", "speed": -5})",
+            "WaypointFollower.speed", "must be >= 0" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

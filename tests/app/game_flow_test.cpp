@@ -1,0 +1,155 @@
+// The first playable through the real executable: start-up chain, privacy
+// notice, first-run store values, loading screen, level set-up, countdown,
+// volumes and analytics, headless at the fixed frame time.
+#include <random>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "game_process.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::string advance(GameProcess& g, double seconds)
+{
+    return g.request(R"({"op":"advance","seconds":)" + std::to_string(seconds) + "}");
+}
+
+std::string scene(GameProcess& g)
+{
+    return g.request(R"({"op":"scene"})");
+}
+
+std::string find(GameProcess& g, const std::string& path)
+{
+    return g.request(R"({"op":"find","path":")" + path + R"("})");
+}
+
+// A data directory kept across two launches.
+struct DataDir {
+    DataDir()
+    {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() / ("da_game_flow_" + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+    }
+    ~DataDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
+{
+    DataDir dir;
+    GameProcess game({}, dir.path);
+    EXPECT_THAT(scene(game), HasSubstr(R"("index":0,"name":"startscene")"));
+    advance(game, 7.0);
+    EXPECT_THAT(scene(game), HasSubstr(R"("name":"splash")"));
+
+    // The notice stays until accepted.
+    advance(game, 30.0);
+    EXPECT_THAT(scene(game), HasSubstr(R"("name":"splash")"));
+    EXPECT_THAT(find(game, "Canvas/privacyPanel"), HasSubstr(R"("active":true)"));
+    EXPECT_THAT(
+        game.request(R"({"op":"click","path":"Canvas/privacyPanel/Ok"})"), HasSubstr(R"("clicked":true)"));
+    advance(game, 3.0);
+    EXPECT_THAT(find(game, "Canvas/loadingPanel/Percent"), Not(HasSubstr(R"("text":"0 %")")));
+    advance(game, 3.4);
+    EXPECT_THAT(scene(game), HasSubstr(R"("name":"splash")"));
+    advance(game, 0.2);
+    EXPECT_THAT(scene(game), HasSubstr(R"("index":3,"name":"mainMenu")"));
+
+    // Exactly the first-run values.
+    const std::string store = game.request(R"({"op":"store"})");
+    for (const char* kv : { R"({"key":"coins","type":"int","value":300})",
+             R"({"key":"mode","type":"int","value":1})", R"({"key":"race_level","type":"int","value":1})",
+             R"({"key":"controls","type":"int","value":1})", R"({"key":"airstrike","type":"int","value":20})",
+             R"({"key":"gun_no","type":"int","value":1})", R"({"key":"unlock_level","type":"int","value":1})",
+             R"({"key":"snowunlock_level","type":"int","value":1})",
+             R"({"key":"Parking_level","type":"int","value":1})",
+             R"({"key":"Parking_level_mode2","type":"int","value":1})",
+             R"({"key":"Sound","type":"float","value":1.0})", R"({"key":"Music","type":"float","value":1.0})",
+             R"({"key":"privacy","type":"int","value":1})" })
+        EXPECT_THAT(store, HasSubstr(kv));
+    for (const char* missing : { R"("key":"level_no")", R"("key":"snow_level")", R"("key":"enterfirst")" })
+        EXPECT_THAT(store, Not(HasSubstr(missing)));
+
+    // Music follows the store within one frame; menu clicks are silent at sound_value 0.
+    game.request(R"({"op":"store_set","key":"Music","type":"float","value":0.5})");
+    game.request(R"({"op":"step","frames":1})");
+    EXPECT_THAT(
+        game.request(R"({"op":"audio"})"), HasSubstr(R"({"path":"MenuMusic","clip":"music_1","volume":0.5)"));
+    game.request(R"({"op":"statics_set","class":"GameManager1","field":"sound_value","value":0})");
+    EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/main_panel/temp_play"})"),
+        HasSubstr(R"("clicked":true)"));
+    game.request(R"({"op":"step","frames":1})");
+    EXPECT_THAT(game.request(R"({"op":"audio"})"), HasSubstr(R"("one_shots":[])"));
+
+    // The loading screen, then the stored level and the bus at its start.
+    advance(game, 6.4);
+    EXPECT_THAT(scene(game), HasSubstr(R"("name":"mainMenu")"));
+    advance(game, 0.2);
+    EXPECT_THAT(scene(game), HasSubstr(R"("index":4,"name":"DrivingAcademy")"));
+    EXPECT_THAT(game.request(R"({"op":"find","tag":"Player"})"), HasSubstr(R"("position":[-2.0,0.0,-40.0])"));
+    EXPECT_THAT(find(game, "Canvas/start_panel/Time/Value"), HasSubstr(R"("text":"120")"));
+    EXPECT_THAT(find(game, "Canvas/start_panel/Passengers/Value"), HasSubstr(R"("text":"1")"));
+
+    // The start button runs the countdown, which stands still at time scale 0.
+    EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/start_panel/StartButton"})"),
+        HasSubstr(R"("clicked":true)"));
+    advance(game, 1.5);
+    EXPECT_THAT(find(game, "Canvas/ingame_panel/GameTime"), HasSubstr(R"("text":"118")"));
+    EXPECT_THAT(find(game, "Canvas/LevelLabel"), HasSubstr(R"("text":"Level 1")"));
+    game.request(R"({"op":"time","scale":0})");
+    advance(game, 3.0);
+    EXPECT_THAT(find(game, "Canvas/ingame_panel/GameTime"), HasSubstr(R"("text":"118")"));
+    game.request(R"({"op":"time","scale":1})");
+
+    // Past the last level the menu comes back at once.
+    game.request(R"({"op":"store_set","key":"level_no","type":"int","value":26})");
+    game.request(R"({"op":"load","name":"DrivingAcademy"})");
+    game.request(R"({"op":"step","frames":2})");
+    EXPECT_THAT(scene(game), HasSubstr(R"("name":"mainMenu")"));
+    EXPECT_THAT(game.request(R"({"op":"log","since":0})"), Not(HasSubstr(R"("level":"error")")));
+    game.request(R"({"op":"quit"})");
+    EXPECT_EQ(game.finish(), 0);
+
+    // The next launch skips the notice.
+    GameProcess again({}, dir.path);
+    advance(again, 7.0);
+    again.request(R"({"op":"step","frames":1})");
+    EXPECT_THAT(find(again, "Canvas/privacyPanel"), HasSubstr(R"("active":false)"));
+    EXPECT_THAT(find(again, "Canvas/loadingPanel"), HasSubstr(R"("active":true)"));
+    advance(again, 6.6);
+    EXPECT_THAT(scene(again), HasSubstr(R"("name":"mainMenu")"));
+}
+
+TEST(GameFlow, ReporterSendsTheNamedEventsAndOutlivesSceneLoads)
+{
+    GameProcess game({ "--scene", "splash" });
+    game.request(R"({"op":"step","frames":1})");
+    game.request(R"({"op":"load","name":"mainMenu"})");
+    game.request(R"({"op":"step","frames":2})");
+    const auto invoke = [&](const char* method, const char* arg) {
+        return game.request(
+            std::string(R"({"op":"invoke","path":"events_manager","component":"events_manager","method":")")
+            + method + "\"" + (arg ? std::string(R"(,"arg":)") + arg : std::string()) + "}");
+    };
+    EXPECT_THAT(invoke("play_btn_event", nullptr), HasSubstr(R"("ok":true)"));
+    EXPECT_THAT(invoke("ModeNum", "2"), HasSubstr(R"("ok":true)"));
+    EXPECT_THAT(invoke("nexttoGameplay", "5"), HasSubstr(R"("ok":true)"));
+    const std::string events = game.request(R"({"op":"events"})");
+    const auto at = [&](const char* name) { return events.find(std::string(R"("name":")") + name + "\""); };
+    EXPECT_LT(at("Play_button"), at("CarSelection"));
+    EXPECT_LT(at("CarSelection"), at("LevelSelection"));
+    EXPECT_LT(at("LevelSelection"), at("Level_easy_next_to_gameplay_no_5"));
+    EXPECT_NE(at("Level_easy_next_to_gameplay_no_5"), std::string::npos);
+    EXPECT_EQ(at("Mode_easy_slct"), std::string::npos);
+    EXPECT_THAT(
+        game.request(R"({"op":"store"})"), HasSubstr(R"({"key":"enterfirst","type":"int","value":0})"));
+}
+
+} // namespace

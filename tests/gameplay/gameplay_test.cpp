@@ -1,0 +1,206 @@
+// Level set-up, start panel, countdown, level label and first-level buttons,
+// driven through the academy scene of content/.
+#include <gmock/gmock.h>
+
+#include "../support/game_world.h"
+#include "gameplay/LevelController.h"
+#include "platform/ui/button.h"
+
+namespace {
+
+using game::GameStarter;
+using game::Timer;
+
+// Stands in for the level panel controller: counts its fails.
+class FailCounter final : public engine::Behaviour {
+public:
+    int fails = 0;
+    void fail_game() { ++fails; }
+    static void reflect(engine::ClassBuilder<FailCounter>& c)
+    {
+        c.operation("fail_game", &FailCounter::fail_game);
+    }
+};
+
+class Academy : public game_test::GameWorld {
+protected:
+    Academy()
+    {
+        static const bool once = (engine::registry().add<FailCounter>("FailCounter"), true);
+        (void)once;
+    }
+
+    // Stores the mode and its level, then loads the scene and runs its first frame.
+    void play(int mode, const char* key, int level, const char* scene_name = "DrivingAcademy")
+    {
+        EXPECT_TRUE(store->set_int("mode", mode));
+        if (*key) {
+            EXPECT_TRUE(store->set_int(key, level));
+        }
+        load(scene_name);
+        frames(1);
+    }
+    FailCounter& panel_controller()
+    {
+        engine::Object& o = world.create_object("ingamegui");
+        o.set_tag("ingamegui");
+        return o.add_component<FailCounter>();
+    }
+};
+
+struct Placing {
+    const char* name;
+    int mode;
+    const char* key;
+    int level;
+    const char* scene;
+    engine::Vec3 start;
+    float yaw;
+    const char *time, *passengers, *bags;
+    bool traffic;
+
+    friend void PrintTo(const Placing& c, std::ostream* os) { *os << c.name; }
+};
+
+class LevelSetUp : public Academy, public ::testing::WithParamInterface<Placing> { };
+
+TEST_P(LevelSetUp, PlacesTheStoredLevelAndTheBus)
+{
+    const Placing& c = GetParam();
+    play(c.mode, c.key, c.level, c.scene);
+    ASSERT_THAT(world.script_errors(), ::testing::IsEmpty());
+    const auto players = world.find_all_with_tag("Player");
+    ASSERT_EQ(players.size(), 1u);
+    const auto& t = players.front()->transform();
+    EXPECT_NEAR(glm::distance(t.position(), c.start), 0.0f, 1e-3f);
+    EXPECT_NEAR(t.euler_angles().y, c.yaw, 1e-2f);
+    EXPECT_EQ(text_of("Canvas/start_panel/Time/Value"), c.time);
+    EXPECT_EQ(text_of("Canvas/start_panel/Passengers/Value"), c.passengers);
+    EXPECT_EQ(text_of("Canvas/start_panel/Bags/Value"), c.bags);
+    EXPECT_FLOAT_EQ(Timer::instance->StartTime, std::stof(c.time));
+    EXPECT_EQ(object("Traffic").active_self(), c.traffic);
+    EXPECT_TRUE(object("BusMusic").active_self());
+    EXPECT_FALSE(object("Canvas/callPanel").active_self());
+    EXPECT_FALSE(object("Canvas/ingame_panel/GameTime").active_self());
+    EXPECT_FALSE(GameStarter::instance->fadeScreen->enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
+    ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", { -2, 0, -40 }, 0, "120",
+                          "1", "0", false },
+        Placing {
+            "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 0, 2 }, 270, "150", "2", "1", false },
+        Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy", { 2, 0, 45 },
+            180, "180", "3", "2", false },
+        Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 0, -40 }, 0, "180",
+            "1", "0", false },
+        // Mode 2 keeps the level set on the object (1).
+        Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 0, -40 }, 0, "120", "1",
+            "0", false }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Academy, LevelPastTheLastLoadsTheMainMenu)
+{
+    play(1, "level_no", 26);
+    EXPECT_THAT(world.find_all_with_tag("Player"), ::testing::IsEmpty());
+    frames(1);
+    EXPECT_EQ(scene(), "mainMenu");
+}
+
+TEST_F(Academy, LevelZeroIsALoggedErrorNotACrash)
+{
+    play(1, "", 0); // mode 1 with no "level_no" stored reads level 0, an empty entry
+    EXPECT_THAT(world.find_all_with_tag("Player"), ::testing::IsEmpty());
+    ASSERT_FALSE(world.script_errors().empty());
+    EXPECT_THAT(world.script_errors().front(), ::testing::HasSubstr("GameStarter"));
+    frames(2);
+    EXPECT_EQ(scene(), "DrivingAcademy");
+}
+
+class StartButton : public Academy, public ::testing::WithParamInterface<int> { };
+
+TEST_P(StartButton, StartsTheLevelWithTheCallPanelHidden)
+{
+    play(1, "level_no", GetParam());
+    world.set_time_scale(0.0f);
+    ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
+    EXPECT_EQ(world.time().scale, 1.0f);
+    EXPECT_FALSE(object("Canvas/start_panel").active_self());
+    EXPECT_FALSE(object("Canvas/callPanel").active_self());
+    EXPECT_TRUE(object("Canvas/ingame_panel").active_self());
+    EXPECT_TRUE(object("Canvas/ingame_panel/GameTime").active_self());
+    EXPECT_TRUE(object("Canvas/LevelLabel").active_self());
+    EXPECT_TRUE(game::GameManager1::is_start_game);
+    EXPECT_TRUE(game::GameManager1::is_sound_playing);
+    frames(1);
+    EXPECT_EQ(text_of("Canvas/LevelLabel"), "Level " + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StartButton, ::testing::Values(1, 2));
+
+struct Count {
+    const char* name;
+    int mode;
+    float start;
+    float time_scale;
+    int frames;
+    const char* shown;
+    bool fails;
+
+    friend void PrintTo(const Count& c, std::ostream* os) { *os << c.name; }
+};
+
+class Countdown : public Academy, public ::testing::WithParamInterface<Count> { };
+
+TEST_P(Countdown, CountsGameTimeAndFailsAtZero)
+{
+    const Count& c = GetParam();
+    play(1, "level_no", 1);
+    FailCounter& gui = panel_controller();
+    ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
+    ASSERT_TRUE(store->set_int("mode", c.mode));
+    Timer::instance->StartTime = c.start;
+    world.set_time_scale(c.time_scale);
+    frames(c.frames);
+    EXPECT_EQ(text_of("Canvas/ingame_panel/GameTime"), c.shown);
+    EXPECT_EQ(gui.fails > 0, c.fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Countdown,
+    ::testing::Values(Count { "one_and_a_half_seconds_truncate", 1, 10.0f, 1.0f, 90, "8", false },
+        Count { "stands_still_at_scale_zero", 1, 10.0f, 0.0f, 120, "10", false },
+        Count { "under_half_a_second_shows_0", 1, 0.9f, 1.0f, 30, "0", false },
+        Count { "easy_fails_at_zero", 1, 0.5f, 1.0f, 40, "0", true },
+        Count { "medium_fails_at_zero", 4, 0.5f, 1.0f, 40, "0", true },
+        Count { "race_mode_fails_nothing", 2, 0.5f, 1.0f, 40, "0", false }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct Buttons {
+    int level;
+    bool forward, backward; // interactable afterwards
+};
+
+class FirstLevelButtons : public Academy, public ::testing::WithParamInterface<Buttons> { };
+
+TEST_P(FirstLevelButtons, GreyOutByLevel)
+{
+    const Buttons& c = GetParam();
+    play(1, "level_no", c.level);
+    auto button = [&](const char* name) -> engine::ui::Button& {
+        engine::Object& o = world.create_object(name);
+        return o.add_component<engine::ui::Button>();
+    };
+    auto& fwd = button("forward");
+    auto& back = button("backward");
+    auto& lc = world.create_object("levels").add_component<game::LevelController>();
+    lc.forwardbutton = fwd.object();
+    lc.backwardbutton = back.object();
+    frames(1);
+    EXPECT_EQ(fwd.interactable, c.forward);
+    EXPECT_EQ(back.interactable, c.backward);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstLevelButtons,
+    ::testing::Values(Buttons { 1, true, false }, Buttons { 2, false, true }, Buttons { 3, true, true }));
+
+} // namespace

@@ -98,6 +98,7 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     install_physics(*app);
     install_presentation(*app);
     install_ui(*app);
+    install_advert_overlay(*app);
 
     // The first scene: --scene by name or index, else index 0.
     engine::Result<void> loaded;
@@ -215,6 +216,26 @@ void App::add_service_ops()
         Node n = Node::object();
         n.set("note", "a watched advert's reward is delivered on the next frame");
         return n;
+    });
+    m_protocol->add("ad_show", [this, absent](const Node& req) -> engine::Result<Node> {
+        auto* ads = m_services->adverts();
+        if (!ads)
+            return absent("the advertising");
+        const Node* kind = req.find("kind");
+        const std::string k = kind && kind->is_string() ? kind->as_string() : "";
+        if (k == "interstitial")
+            ads->request_interstitial();
+        else if (k == "app_open")
+            ads->request_app_open();
+        else if (k == "rewarded")
+            ads->show_rewarded();
+        else if (k == "banner")
+            ads->show_banner();
+        else if (k == "hide_banner")
+            ads->hide_banner();
+        else
+            return engine::fail("ad_show needs \"kind\": interstitial, app_open, rewarded, banner or hide_banner");
+        return Node::object();
     });
     m_protocol->add("remote_config", [this, absent](const Node& req) -> engine::Result<Node> {
         auto* rc = m_services->remote_config();

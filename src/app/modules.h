@@ -29,5 +29,8 @@ void register_ui(engine::Registry& r);
 // The game's classes and statics (src/app/game_glue.cpp).
 void register_game(engine::Registry& r);
 void install_ui(App& app);
+// The advertising stand-in's overlay: after the UI, so it draws on top and
+// takes the pointer first.
+void install_advert_overlay(App& app);
 
 } // namespace app

@@ -1,6 +1,7 @@
 // The first playable through the real executable: start-up chain, privacy
 // notice, first-run store values, loading screen, level set-up, countdown,
 // volumes and analytics, headless at the fixed frame time.
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -13,6 +14,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+
+struct Position {
+    double x, y, z;
+};
 
 std::string advance(GameProcess& g, double seconds)
 {
@@ -27,6 +32,16 @@ std::string scene(GameProcess& g)
 std::string find(GameProcess& g, const std::string& path)
 {
     return g.request(R"({"op":"find","path":")" + path + R"("})");
+}
+
+// The first "position" of an answer.
+Position position_of(const std::string& answer)
+{
+    Position p {};
+    const auto at = answer.find(R"("position":[)");
+    if (at != std::string::npos)
+        std::sscanf(answer.c_str() + at + 12, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
+    return p;
 }
 
 // A data directory kept across two launches.
@@ -93,7 +108,11 @@ TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
     EXPECT_THAT(scene(game), HasSubstr(R"("name":"mainMenu")"));
     advance(game, 0.2);
     EXPECT_THAT(scene(game), HasSubstr(R"("index":4,"name":"DrivingAcademy")"));
-    EXPECT_THAT(game.request(R"({"op":"find","tag":"Player"})"), HasSubstr(R"("position":[-2.0,0.0,-40.0])"));
+    // The bus settles on its wheels at the level's start.
+    const auto bus = position_of(game.request(R"({"op":"find","tag":"Player"})"));
+    EXPECT_NEAR(bus.x, -2.0, 0.05);
+    EXPECT_NEAR(bus.y, 1.75, 0.05);
+    EXPECT_NEAR(bus.z, -40.0, 0.05);
     EXPECT_THAT(find(game, "Canvas/start_panel/Time/Value"), HasSubstr(R"("text":"120")"));
     EXPECT_THAT(find(game, "Canvas/start_panel/Passengers/Value"), HasSubstr(R"("text":"1")"));
 

@@ -232,7 +232,7 @@ try {
   check('writes synced to IndexedDB without errors', synced && synced.errors === 0, synced);
 
   await page.reload({ waitUntil: 'load' });
-  await firstFrame(page);
+  check('the reloaded page draws a first frame', (await firstFrame(page)) > 0);
   const after = entries(await automation(page, { op: 'store' }));
   const kept = after.web_test_visits === visits && after.web_test_text === text;
   const why = kept ? {} : { storage: await js(page, () => window.Module.daStorage),

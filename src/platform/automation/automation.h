@@ -26,6 +26,12 @@ public:
     // Adds or replaces an operation (modules add theirs as they come up).
     void add(std::string op, Handler handler);
     bool has(std::string_view op) const { return m_ops.count(std::string(op)) != 0; }
+    // The current handler of an op (to wrap it), or an empty one.
+    Handler handler(std::string_view op) const
+    {
+        auto it = m_ops.find(std::string(op));
+        return it == m_ops.end() ? Handler {} : it->second;
+    }
 
     // Answers one request line. Never throws.
     std::string handle(std::string_view line);

@@ -78,7 +78,8 @@ struct WebGame {
     std::unique_ptr<FallbackPicture> fallback;
     double last_ms = -1;
     std::int64_t frames = 0;
-    std::int64_t presses = 0; // pointer presses the input state has seen (a tap counts once)
+    std::int64_t presses = 0; // pointer presses the game's input state kept after the frame
+    std::int64_t downs = 0; // finger downs and real mouse downs SDL received from the page
     bool storage = false;
     std::string answer; // the last automation answer, read by the page
 };
@@ -103,6 +104,17 @@ void run_frame(double real_dt)
         EM_ASM(Module.daFirstFrame && Module.daFirstFrame());
 }
 
+// Sees every SDL event as the page delivers it, before any module consumes
+// it: one tap must arrive as one finger down (a mouse down synthesised from a
+// touch is marked and not counted; one the browser sends itself would be).
+int count_downs(void* user, SDL_Event* e)
+{
+    auto& g = *static_cast<WebGame*>(user);
+    if (e->type == SDL_FINGERDOWN || (e->type == SDL_MOUSEBUTTONDOWN && e->button.which != SDL_TOUCH_MOUSEID))
+        ++g.downs;
+    return 1;
+}
+
 void tick()
 {
     WebGame& g = game();
@@ -121,7 +133,7 @@ EM_JS(void, show_fatal, (const char* message), {
         Module.daFatal(UTF8ToString(message));
 });
 
-// Browser-only facts for tests: frames drawn, taps seen, storage, renderer.
+// Browser-only facts for tests: frames drawn, pointer downs and presses, storage, renderer.
 void add_web_op(WebGame& g)
 {
     using engine::content::Node;
@@ -129,6 +141,7 @@ void add_web_op(WebGame& g)
         Node n = Node::object();
         n.set("frames", g.frames);
         n.set("presses", g.presses);
+        n.set("downs", g.downs);
         n.set("storage", g.storage);
         n.set("renderer", g.fallback ? "fallback" : "game");
         return n;
@@ -179,6 +192,8 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     // No window module in this build: show that the page runs all the same.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         g.fallback = FallbackPicture::create();
+    else
+        SDL_AddEventWatch(count_downs, &g);
 
     EM_ASM(Module.daStarted && Module.daStarted());
     emscripten_set_main_loop(tick, 0, false);

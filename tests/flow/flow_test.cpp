@@ -101,10 +101,12 @@ protected:
         l.scen_index = 4;
         return l;
     }
-    // Leaves the bar to the asynchronous load alone.
+    // Leaves the bar to the asynchronous load alone, behind an app-open
+    // gate that allows it.
     Loading& open_async_bar()
     {
         Loading& l = open_menu_loading();
+        world.create_object("AppOpen").add_component<game::appOpenad>().Sceneaload = true;
         l.get_component<game::LoadingProgress>()->set_enabled(false);
         l.fill_bar->set_fill_amount(0.0f);
         l.waitTime = 3.0f;
@@ -180,7 +182,7 @@ TEST_P(ProgressBar, ShowsTheFillAsAWholePercentage)
 {
     const Bar& c = GetParam();
     Loading& l = open_async_bar();
-    component<game::appOpenad>("AppOpen").Sceneaload = c.gate_allows;
+    game::appOpenad::instance->Sceneaload = c.gate_allows;
     l.object().set_active(true);
     ASSERT_TRUE(call(l, "load_scen", 0));
     seconds(c.wait);

@@ -195,17 +195,24 @@ try {
   // ---------------------------------------------------------- taps and audio
   const audioState = () => js(page, () => window.Module?.SDL2?.audioContext?.state ?? 'none');
   const audioBefore = await audioState();
-  const presses = async () => (await automation(page, { op: 'web' })).presses;
-  const counts = [];
+  // downs: what SDL received from the page; presses: what the game's input
+  // state kept (an overlay on top, e.g. an advert card, may swallow a press,
+  // but nothing may double one).
+  const pointer = async () => {
+    const w = await automation(page, { op: 'web' });
+    return { downs: w.downs, presses: w.presses };
+  };
+  const taps = [];
   for (const [x, y] of [[422, 195], [200, 300]]) {
-    const before = await presses();
+    const before = await pointer();
     await page.touchscreen.tap(x, y);
-    await until(async () => (await presses()) > before, 2000);
-    await sleep(300); // a duplicate (mouse synthesised from the touch) would arrive by now
-    counts.push((await presses()) - before);
+    await until(async () => (await pointer()).downs > before.downs, 2000);
+    await sleep(300); // a duplicate (a mouse event the browser derived from the touch) would be in by now
+    const now = await pointer();
+    taps.push({ downs: now.downs - before.downs, presses: now.presses - before.presses });
   }
   if (web.renderer === 'fallback') skip('a tap counts once', 'no window module in this build: nothing reads input yet');
-  else check('a tap counts once', counts.every((c) => c === 1), { presses_per_tap: counts });
+  else check('a tap counts once', taps.every((t) => t.downs === 1 && t.presses <= 1), { per_tap: taps });
   const audioAfter = await audioState();
   if (audioBefore === 'none' && audioAfter === 'none') skip('audio runs after the first tap', 'the game opened no audio device');
   else check('audio suspended before a tap, running after', audioBefore === 'suspended' && audioAfter === 'running', { audioBefore, audioAfter });

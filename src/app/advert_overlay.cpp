@@ -30,11 +30,17 @@ Layout layout_for(glm::ivec2 screen)
     return { card, glm::vec4(card.x + w - bw - h * 0.06f, card.y + h - bh - h * 0.06f, bw, bh) };
 }
 
-bool inside(glm::vec4 r, glm::vec2 p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w; }
+bool inside(glm::vec4 r, glm::vec2 p)
+{
+    return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w;
+}
 
 class AdvertOverlay final : public Module {
 public:
-    explicit AdvertOverlay(App& app) : m_app(app) { }
+    explicit AdvertOverlay(App& app)
+        : m_app(app)
+    {
+    }
 
     // After the window pumped input, before the world's input phase.
     void before_frame(double) override
@@ -63,8 +69,8 @@ public:
         if (ads->banner_shown()) {
             const float h = std::max(36.0f, s.y * 0.07f);
             f.ui.emplace_back(rd::UiRect { { 0, 0, s.x, h }, { 0.96f, 0.93f, 0.75f, 1 } });
-            f.ui.emplace_back(text("Advertisement: a placeholder banner made by Driving Academy", { 0, 0, s.x, h },
-                h * 0.45f, { 0.3f, 0.25f, 0.1f, 1 }));
+            f.ui.emplace_back(text("Advertisement: a placeholder banner made by Driving Academy",
+                { 0, 0, s.x, h }, h * 0.45f, { 0.3f, 0.25f, 0.1f, 1 }));
         }
         auto cur = ads->current();
         if (!cur)
@@ -79,21 +85,26 @@ public:
             : cur->kind == sv::AdKind::app_open              ? "An app-open advert"
                                                              : "An advert between levels";
         const glm::vec4 body(l.card.x, head.y + head.w, l.card.z, l.card.w * 0.45f);
-        f.ui.emplace_back(text(fmt::format("{}\nThis is a placeholder made by Driving Academy.\nNo real advert is shown.", what),
+        f.ui.emplace_back(text(
+            fmt::format("{}\nThis is a placeholder made by Driving Academy.\nNo real advert is shown.", what),
             body, l.card.w * 0.065f, { 0.15f, 0.15f, 0.18f, 1 }));
         // The countdown and the button.
         std::string note, label;
         if (cur->kind == sv::AdKind::rewarded) {
-            note = cur->seconds_left > 0 ? fmt::format("Reward in {} s", static_cast<int>(std::ceil(cur->seconds_left)))
-                                         : "Reward earned!";
+            note = cur->seconds_left > 0
+                ? fmt::format("Reward in {} s", static_cast<int>(std::ceil(cur->seconds_left)))
+                : "Reward earned!";
             label = cur->seconds_left > 0 ? "Skip" : "Close";
         } else {
-            note = cur->can_close ? "" : fmt::format("You can close this in {} s", static_cast<int>(std::ceil(cur->seconds_left)));
+            note = cur->can_close
+                ? ""
+                : fmt::format("You can close this in {} s", static_cast<int>(std::ceil(cur->seconds_left)));
             label = cur->can_close ? "Close  X" : "";
         }
         if (!note.empty())
-            f.ui.emplace_back(text(note, { l.card.x + l.card.w * 0.06f, l.button.y, l.card.z * 0.6f, l.button.w },
-                l.button.w * 0.45f, { 0.35f, 0.35f, 0.4f, 1 }, rd::Align::Start));
+            f.ui.emplace_back(
+                text(note, { l.card.x + l.card.w * 0.06f, l.button.y, l.card.z * 0.6f, l.button.w },
+                    l.button.w * 0.45f, { 0.35f, 0.35f, 0.4f, 1 }, rd::Align::Start));
         if (!label.empty()) {
             f.ui.emplace_back(rd::UiRect { l.button, { 0.2f, 0.45f, 0.9f, 1 }, l.button.w * 0.3f });
             f.ui.emplace_back(text(label, l.button, l.button.w * 0.5f, { 1, 1, 1, 1 }));
@@ -118,7 +129,8 @@ public:
     }
 
 private:
-    static rd::UiText text(std::string t, glm::vec4 rect, float size, glm::vec4 colour, rd::Align h = rd::Align::Centre)
+    static rd::UiText text(
+        std::string t, glm::vec4 rect, float size, glm::vec4 colour, rd::Align h = rd::Align::Centre)
     {
         rd::UiText x;
         x.text = std::move(t);
@@ -151,18 +163,20 @@ void install_advert_overlay(App& app)
     for (const char* op : { "tap", "click" }) {
         auto inner = protocol.handler(op);
         const bool is_tap = std::string_view(op) == "tap";
-        protocol.add(op, [&overlay, inner, is_tap](const engine::content::Node& req) -> engine::Result<engine::content::Node> {
-            glm::vec2 p(-1);
-            if (is_tap) {
-                const auto* x = req.find("x");
-                const auto* y = req.find("y");
-                if (x && y && x->is_number() && y->is_number())
-                    p = { static_cast<float>(x->as_number()), static_cast<float>(y->as_number()) };
-            }
-            if (auto r = overlay.tap(p))
-                return std::move(*r);
-            return inner ? inner(req) : engine::fail("not available");
-        });
+        protocol.add(op,
+            [&overlay, inner, is_tap](
+                const engine::content::Node& req) -> engine::Result<engine::content::Node> {
+                glm::vec2 p(-1);
+                if (is_tap) {
+                    const auto* x = req.find("x");
+                    const auto* y = req.find("y");
+                    if (x && y && x->is_number() && y->is_number())
+                        p = { static_cast<float>(x->as_number()), static_cast<float>(y->as_number()) };
+                }
+                if (auto r = overlay.tap(p))
+                    return std::move(*r);
+                return inner ? inner(req) : engine::fail("not available");
+            });
     }
     if (auto* rs = app.render_system())
         rs->add_ui_pass([&overlay](rd::Frame& f, glm::ivec2 drawable) { overlay.draw(f, drawable); });

@@ -14,7 +14,10 @@
 
 namespace app {
 namespace {
-auto logger() { return engine::log::get("app"); }
+auto logger()
+{
+    return engine::log::get("app");
+}
 } // namespace
 
 void register_all_classes()
@@ -30,7 +33,11 @@ void register_all_classes()
     register_game(engine::registry());
 }
 
-App::App(const Options& options) : m_options(options), m_world(engine::WorldOptions { 0.02f, options.seed }) { }
+App::App(const Options& options)
+    : m_options(options)
+    , m_world(engine::WorldOptions { 0.02f, options.seed })
+{
+}
 
 App::~App() = default;
 
@@ -76,11 +83,13 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     engine::services::set_active_services(app->m_services.get());
     engine::store::set_active_store(app->store());
     if (auto* rc = app->m_services->remote_config())
-        rc->fetch(options.content_dir / "remote_config.json", data_dir / "remote_config.json", options.remote_config_file);
+        rc->fetch(options.content_dir / "remote_config.json", data_dir / "remote_config.json",
+            options.remote_config_file);
 
     auto content = engine::content::ContentLibrary::open(options.content_dir);
     if (!content)
-        return engine::fail("content in {} unusable: {}", options.content_dir.string(), content.error().message);
+        return engine::fail(
+            "content in {} unusable: {}", options.content_dir.string(), content.error().message);
     app->m_content.emplace(std::move(*content));
     app->m_world.set_build_table(app->m_content->build_table(), app->m_content->scene_source());
     app->m_world.on_scene_loaded = [a = app.get()](const engine::Scene&) {
@@ -125,7 +134,10 @@ void App::add_store_ops()
             std::visit(
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
-                    e.set("type", std::is_same_v<V, int> ? "int" : std::is_same_v<V, float> ? "float" : "text");
+                    e.set("type",
+                        std::is_same_v<V, int>         ? "int"
+                            : std::is_same_v<V, float> ? "float"
+                                                       : "text");
                     e.set("value", Node(v));
                 },
                 value);
@@ -234,7 +246,8 @@ void App::add_service_ops()
         else if (k == "hide_banner")
             ads->hide_banner();
         else
-            return engine::fail("ad_show needs \"kind\": interstitial, app_open, rewarded, banner or hide_banner");
+            return engine::fail(
+                "ad_show needs \"kind\": interstitial, app_open, rewarded, banner or hide_banner");
         return Node::object();
     });
     m_protocol->add("remote_config", [this, absent](const Node& req) -> engine::Result<Node> {
@@ -294,7 +307,10 @@ void App::frame(double real_dt)
         m_quit = true;
 }
 
-bool App::quit_requested() const { return m_quit || m_protocol->quit_requested(); }
+bool App::quit_requested() const
+{
+    return m_quit || m_protocol->quit_requested();
+}
 
 int App::run()
 {

@@ -24,13 +24,13 @@ struct Options {
     bool automation = false;
     double frame_time = 1.0 / 60.0; // fixed real frame time for headless runs
     std::uint64_t seed = 1;
-    std::string scene;              // name or index; empty: index 0
+    std::string scene; // name or index; empty: index 0
     std::optional<std::filesystem::path> data_dir;
     std::filesystem::path content_dir;
     std::string log_level = "info";
-    long long frames = -1;          // stop after this many frames (-1: no limit)
-    double seconds = -1;            // stop after this much game-loop real time
-    bool unthrottled = false;       // headless: don't wait for real time between frames
+    long long frames = -1; // stop after this many frames (-1: no limit)
+    double seconds = -1; // stop after this much game-loop real time
+    bool unthrottled = false; // headless: don't wait for real time between frames
     bool fullscreen = false;
     int width = 1280, height = 720;
     bool vsync = true;
@@ -65,8 +65,7 @@ public:
     engine::content::ContentLibrary& content() { return *m_content; }
     const Options& options() const { return m_options; }
     // Keeps a module for the App's lifetime and calls it around each frame.
-    template <class T>
-    T& add_module(std::unique_ptr<T> m)
+    template <class T> T& add_module(std::unique_ptr<T> m)
     {
         T& ref = *m;
         m_modules.push_back(std::move(m));

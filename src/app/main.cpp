@@ -43,8 +43,10 @@ int validate(const std::filesystem::path& content_dir)
 
 int main(int argc, char** argv)
 {
-    CLI::App cli { "Driving Academy: drive a bus or a car through the academy's levels, race, and collect vehicles.",
-        "drivingacademy" };
+    CLI::App cli {
+        "Driving Academy: drive a bus or a car through the academy's levels, race, and collect vehicles.",
+        "drivingacademy"
+    };
     cli.set_version_flag("--version", std::string("drivingacademy ") + DA_VERSION);
     app::Options opt;
     opt.content_dir = default_content_dir();
@@ -56,18 +58,21 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0.001, 1.0 / 3.0));
     cli.add_option("--seed", opt.seed, "Seed of the engine's random numbers");
     cli.add_option("--scene", opt.scene, "Start in this scene (name or build index) instead of index 0");
-    cli.add_option("--data-dir", data_dir, "Where progress and logs are kept (default: XDG data dir; env DRIVINGACADEMY_DATA_DIR)");
+    cli.add_option("--data-dir", data_dir,
+        "Where progress and logs are kept (default: XDG data dir; env DRIVINGACADEMY_DATA_DIR)");
     cli.add_option("--content", opt.content_dir, "The content folder")->check(CLI::ExistingDirectory);
     cli.add_option("--log-level", opt.log_level, "trace, debug, info, warn, error or off")
         ->check(CLI::IsMember({ "trace", "debug", "info", "warn", "error", "off" }));
     cli.add_option("--frames", opt.frames, "Headless: stop after this many frames");
     cli.add_option("--seconds", opt.seconds, "Headless: stop after this many seconds of game loop");
-    cli.add_flag("--unthrottled", opt.unthrottled, "Headless: run frames back to back instead of in real time");
+    cli.add_flag(
+        "--unthrottled", opt.unthrottled, "Headless: run frames back to back instead of in real time");
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in desktop fullscreen (F11 toggles)");
     cli.add_option("--width", opt.width, "Window width in window units")->check(CLI::Range(160, 16384));
     cli.add_option("--height", opt.height, "Window height in window units")->check(CLI::Range(120, 16384));
     cli.add_option("--render-scale", opt.render_scale,
-           "Draw the 3D scene at this fraction of the window's resolution, 0.25 to 1 (default: 1; 0.5 on software GL)")
+           "Draw the 3D scene at this fraction of the window's resolution, 0.25 to 1 (default: 1; 0.5 on "
+           "software GL)")
         ->check(CLI::Range(0.25f, 1.0f));
     bool no_vsync = false;
     cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
@@ -80,15 +85,19 @@ int main(int argc, char** argv)
     cli.add_flag("--no-ads", no_ads, "Switch the advertising service off");
     cli.add_flag("--no-analytics", no_analytics, "Switch the analytics service off");
     cli.add_flag("--no-remote-config", no_remote, "Switch remote configuration off (every key reads false)");
-    cli.add_option("--remote-config", opt.remote_config_file, "A remote-configuration JSON file read over the defaults")
+    cli.add_option("--remote-config", opt.remote_config_file,
+           "A remote-configuration JSON file read over the defaults")
         ->check(CLI::ExistingFile);
-    cli.add_option("--interstitial-pacing", opt.interstitial_pacing, "Real seconds between interstitial adverts")
+    cli.add_option(
+           "--interstitial-pacing", opt.interstitial_pacing, "Real seconds between interstitial adverts")
         ->check(CLI::NonNegativeNumber);
 
-    auto* report_cmd = cli.add_subcommand("report", "Print the level funnel per mode from the stored analytics events");
+    auto* report_cmd
+        = cli.add_subcommand("report", "Print the level funnel per mode from the stored analytics events");
     report_cmd->fallthrough();
 
-    auto* validate_cmd = cli.add_subcommand("validate", "Check every scene and template in the content folder");
+    auto* validate_cmd
+        = cli.add_subcommand("validate", "Check every scene and template in the content folder");
     std::filesystem::path validate_dir = opt.content_dir;
     validate_cmd->add_option("dir", validate_dir, "Content folder (default: the game's)");
 

@@ -6,7 +6,10 @@
 
 namespace app {
 namespace {
-auto logger() { return engine::log::get("sample"); }
+auto logger()
+{
+    return engine::log::get("sample");
+}
 } // namespace
 
 void SampleCountdown::reflect(engine::ClassBuilder<SampleCountdown>& c)
@@ -32,8 +35,8 @@ void SampleCountdown::startCount()
 
 void SampleCountdown::announce()
 {
-    logger()->info("{}: {} s left (game time {:.2f} s)", object().path(), static_cast<int>(std::ceil(TimeLeft - 1e-3f)),
-        time().game_time);
+    logger()->info("{}: {} s left (game time {:.2f} s)", object().path(),
+        static_cast<int>(std::ceil(TimeLeft - 1e-3f)), time().game_time);
 }
 
 void SampleCountdown::on_frame()
@@ -60,9 +63,15 @@ void SampleSpinner::reflect(engine::ClassBuilder<SampleSpinner>& c)
     c.field("degreesPerSecond", &SampleSpinner::degreesPerSecond);
 }
 
-void SampleSpinner::on_enable() { start_routine(report()); }
+void SampleSpinner::on_enable()
+{
+    start_routine(report());
+}
 
-void SampleSpinner::on_frame() { transform().rotate({ 0.0f, degreesPerSecond * time().delta, 0.0f }); }
+void SampleSpinner::on_frame()
+{
+    transform().rotate({ 0.0f, degreesPerSecond * time().delta, 0.0f });
+}
 
 engine::Routine SampleSpinner::report()
 {

@@ -29,7 +29,8 @@ TEST(AdvertOverlay, TapsLandOnTheCardWhileItIsUp)
     GameProcess game({ "--scene", "sample" });
     game.request(R"({"op":"ad_show","kind":"interstitial"})");
     // Anywhere else on screen: the card takes it, nothing is pressed.
-    EXPECT_THAT(game.request(R"({"op":"tap","x":20,"y":700})"), HasSubstr(R"("hit":"advert overlay","clicked":false)"));
+    EXPECT_THAT(game.request(R"({"op":"tap","x":20,"y":700})"),
+        HasSubstr(R"("hit":"advert overlay","clicked":false)"));
     // Before the minimum show time the close button is not there yet.
     EXPECT_THAT(game.request(kTapButton), HasSubstr(R"("clicked":false)"));
     game.request(R"({"op":"step","frames":200})");

@@ -13,7 +13,10 @@ struct Exchange {
     const char* expect; // a fragment of the answer
 };
 
-void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Exchange& e, std::ostream* os)
+{
+    *os << e.name;
+}
 
 class AutomationTable : public ::testing::TestWithParam<Exchange> { };
 
@@ -50,19 +53,27 @@ TEST(Automation, StepInvokeAndFieldsDriveTheRealGame)
     EXPECT_THAT(game.request(R"({"op":"step","frames":60})"), HasSubstr(R"("frames":60)"));
     // The countdown started 1 s in; at time scale 0 it stands still.
     game.request(R"({"op":"step","frames":60})");
-    const auto before = game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})");
+    const auto before
+        = game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})");
     game.request(R"({"op":"time","scale":0})");
     game.request(R"({"op":"step","frames":120})");
-    EXPECT_EQ(game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})"), before);
+    EXPECT_EQ(game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})"),
+        before);
 
-    EXPECT_THAT(game.request(R"({"op":"set","path":"Clock","component":"SampleCountdown","field":"TimeLeft","value":"x"})"),
+    EXPECT_THAT(
+        game.request(
+            R"({"op":"set","path":"Clock","component":"SampleCountdown","field":"TimeLeft","value":"x"})"),
         HasSubstr("expected a number"));
-    EXPECT_THAT(game.request(R"({"op":"set","path":"Sign","component":"Transform","field":"position","value":[1,2,3]})"),
+    EXPECT_THAT(
+        game.request(
+            R"({"op":"set","path":"Sign","component":"Transform","field":"position","value":[1,2,3]})"),
         StartsWith(R"({"ok":true)"));
     EXPECT_THAT(game.request(R"({"op":"find","path":"Sign"})"), HasSubstr(R"("position":[1.0,2.0,3.0])"));
-    EXPECT_THAT(game.request(R"({"op":"invoke","path":"Clock","component":"SampleCountdown","method":"nothing"})"),
+    EXPECT_THAT(
+        game.request(R"({"op":"invoke","path":"Clock","component":"SampleCountdown","method":"nothing"})"),
         HasSubstr("has no operation"));
-    EXPECT_THAT(game.request(R"({"op":"activate","path":"Sign","active":false})"), HasSubstr(R"("active":false)"));
+    EXPECT_THAT(
+        game.request(R"({"op":"activate","path":"Sign","active":false})"), HasSubstr(R"("active":false)"));
     EXPECT_THAT(game.request(R"({"op":"find","path":"Sign/Board"})"), HasSubstr(R"("active":false)"));
     EXPECT_THAT(game.request(R"({"op":"quit"})"), StartsWith(R"({"ok":true)"));
     EXPECT_EQ(game.finish(), 0);
@@ -74,8 +85,10 @@ TEST(Automation, StoreWritesSurviveARestart)
     {
         GameProcess game;
         dir = game.data_dir();
-        EXPECT_THAT(game.request(R"({"op":"store_set","key":"coins","type":"int","value":300})"), StartsWith(R"({"ok":true)"));
-        EXPECT_THAT(game.request(R"({"op":"store_set","key":"Sound","type":"float","value":"loud"})"), HasSubstr("does not match"));
+        EXPECT_THAT(game.request(R"({"op":"store_set","key":"coins","type":"int","value":300})"),
+            StartsWith(R"({"ok":true)"));
+        EXPECT_THAT(game.request(R"({"op":"store_set","key":"Sound","type":"float","value":"loud"})"),
+            HasSubstr("does not match"));
         // Copy the data dir before the fixture removes it.
         std::filesystem::copy(dir, dir.string() + "_kept", std::filesystem::copy_options::recursive);
     }
@@ -91,6 +104,7 @@ TEST(Automation, LoadByNameTakesEffectAtTheEndOfTheFrame)
     EXPECT_THAT(game.request(R"({"op":"load","name":"sample"})"), HasSubstr(R"("pending":true)"));
     game.request(R"({"op":"step","frames":1})");
     // A fresh copy of the scene: the countdown starts over.
-    EXPECT_THAT(game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})"),
+    EXPECT_THAT(
+        game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})"),
         HasSubstr(R"("value":5.0)"));
 }

@@ -70,7 +70,8 @@ TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
     EXPECT_THAT(find(game, "Canvas/privacyPanel"), HasSubstr(R"("active":true)"));
     // The splash's app-open advert covers the notice until the player closes
     // it (its close button, bottom right of the card at 1280x720).
-    EXPECT_THAT(game.request(R"({"op":"tap","x":1003,"y":549})"), HasSubstr(R"("hit":"advert overlay","clicked":true)"));
+    EXPECT_THAT(game.request(R"({"op":"tap","x":1003,"y":549})"),
+        HasSubstr(R"("hit":"advert overlay","clicked":true)"));
     EXPECT_THAT(game.request(R"({"op":"ads"})"), Not(HasSubstr(R"("on_show")")));
     EXPECT_THAT(
         game.request(R"({"op":"click","path":"Canvas/privacyPanel/Ok"})"), HasSubstr(R"("clicked":true)"));

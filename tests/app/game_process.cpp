@@ -20,8 +20,8 @@ GameProcess::GameProcess(std::vector<std::string> extra_args, std::filesystem::p
     int to_game[2], from_game[2];
     if (pipe(to_game) != 0 || pipe(from_game) != 0)
         return;
-    std::vector<std::string> args = { DA_GAME_EXE, "--headless", "--automation", "--data-dir", m_data_dir.string(),
-        "--log-level", "warn" };
+    std::vector<std::string> args = { DA_GAME_EXE, "--headless", "--automation", "--data-dir",
+        m_data_dir.string(), "--log-level", "warn" };
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
     for (auto& a : args)

@@ -22,7 +22,7 @@ public:
 
 private:
     int m_pid = -1;
-    FILE* m_in = nullptr;  // the game's stdin
+    FILE* m_in = nullptr; // the game's stdin
     FILE* m_out = nullptr; // the game's stdout
     std::filesystem::path m_data_dir;
     bool m_owns_dir = false;

@@ -12,7 +12,11 @@ namespace {
 // Resolves references at once against the live scenes.
 class LiveContext final : public LoadContext {
 public:
-    LiveContext(World& w, std::string what) : m_world(w), m_what(std::move(what)) { }
+    LiveContext(World& w, std::string what)
+        : m_world(w)
+        , m_what(std::move(what))
+    {
+    }
     void defer_object(const Node& at, std::function<Result<void>(Object*)> assign) override
     {
         if (!at.is_string()) {
@@ -27,7 +31,10 @@ public:
         if (auto r = assign(o); !r)
             m_error = r.error();
     }
-    Error error_at(const Node&, std::string_view what) const override { return Error { fmt::format("{}: {}", m_what, what) }; }
+    Error error_at(const Node&, std::string_view what) const override
+    {
+        return Error { fmt::format("{}: {}", m_what, what) };
+    }
     std::optional<Error> m_error;
 
 private:
@@ -44,7 +51,10 @@ Node vec(Vec3 v)
     return a;
 }
 
-const Node* want(const Node& req, const char* key) { return req.find(key); }
+const Node* want(const Node& req, const char* key)
+{
+    return req.find(key);
+}
 
 Result<std::string> text_field(const Node& req, const char* key)
 {
@@ -121,7 +131,8 @@ Result<void> set_transform(World& w, Object& o, std::string_view field, const No
 
 } // namespace
 
-Protocol::Protocol(World& world) : m_world(world)
+Protocol::Protocol(World& world)
+    : m_world(world)
 {
     run_frame = [this](double dt) { m_world.frame(dt); };
     add_core_ops();
@@ -134,7 +145,10 @@ Protocol::Protocol(World& world) : m_world(world)
     }
 }
 
-void Protocol::add(std::string op, Handler handler) { m_ops[std::move(op)] = std::move(handler); }
+void Protocol::add(std::string op, Handler handler)
+{
+    m_ops[std::move(op)] = std::move(handler);
+}
 
 std::string Protocol::handle(std::string_view line)
 {
@@ -232,7 +246,8 @@ void Protocol::add_core_ops()
             return fail("\"seconds\" must be zero or more");
         const double frames = std::ceil(seconds / frame_time - 1e-9);
         if (frames > static_cast<double>(kMaxFramesPerRequest))
-            return fail("{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
+            return fail(
+                "{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
         const auto n_frames = static_cast<long long>(frames);
         for (long long i = 0; i < n_frames && !m_quit; ++i)
             run_frame(frame_time);
@@ -358,7 +373,8 @@ void Protocol::add_core_ops()
         const Node* a = req.find("arg");
         if (a && !a->is_null()) {
             switch (op->arg) {
-            case ArgKind::None: return fail("{} takes no argument", *method);
+            case ArgKind::None:
+                return fail("{} takes no argument", *method);
             case ArgKind::Int:
                 if (!a->is_int())
                     return fail("{} takes a whole number", *method);

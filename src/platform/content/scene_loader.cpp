@@ -9,7 +9,6 @@
 namespace engine::content {
 namespace {
 
-
 constexpr std::size_t kMaxReported = 20;
 
 // Collects every error of one file and the references to resolve once all of
@@ -23,7 +22,10 @@ public:
         std::function<Result<void>(Object*)> assign;
     };
 
-    explicit FileContext(std::string file) : m_file(std::move(file)) { }
+    explicit FileContext(std::string file)
+        : m_file(std::move(file))
+    {
+    }
 
     void defer_object(const Node& at, std::function<Result<void>(Object*)> assign) override
     {
@@ -74,14 +76,16 @@ Result<ContentLibrary> ContentLibrary::open(const std::filesystem::path& content
         const Node* name = s.find("name");
         const Node* path = s.find("file");
         if (!index || !index->is_int() || !name || !name->is_string() || !path || !path->is_string())
-            return fail("build.json:{}: each scene needs an integer \"index\", a \"name\" and a \"file\"", s.line());
+            return fail(
+                "build.json:{}: each scene needs an integer \"index\", a \"name\" and a \"file\"", s.line());
         const int i = static_cast<int>(index->as_int());
         if (i < 0 || !indices.insert(i).second)
             return fail("build.json:{}: scene index {} is negative or listed twice", index->line(), i);
         if (!names.insert(name->as_string()).second)
             return fail("build.json:{}: scene name '{}' is listed twice", name->line(), name->as_string());
         if (path->as_string().find("..") != std::string::npos)
-            return fail("build.json:{}: scene file '{}' leaves the content folder", path->line(), path->as_string());
+            return fail(
+                "build.json:{}: scene file '{}' leaves the content folder", path->line(), path->as_string());
         lib.m_build.push_back(BuildEntry { i, name->as_string(), path->as_string() });
     }
     return lib;
@@ -120,7 +124,8 @@ Result<Object*> ContentLibrary::load_template(const std::string& relative_path)
     return raw;
 }
 
-Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const std::string& rel, bool is_template)
+Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(
+    const std::string& rel, bool is_template)
 {
     if (rel.find("..") != std::string::npos || std::filesystem::path(rel).is_absolute())
         return fail("{}: content paths stay inside the content folder", rel);
@@ -162,7 +167,8 @@ Result<std::vector<std::unique_ptr<Object>>> ContentLibrary::build_file(const st
             obj = std::make_unique<Object>("");
         }
         if (name) {
-            if (!name->is_string() || name->as_string().empty() || name->as_string().find('/') != std::string::npos)
+            if (!name->is_string() || name->as_string().empty()
+                || name->as_string().find('/') != std::string::npos)
                 ctx.add_at(*name, "an object name is a non-empty text without '/'");
             else
                 obj->set_name(name->as_string());

@@ -35,8 +35,12 @@ public:
     std::vector<std::string> validate_all();
 
 private:
-    explicit ContentLibrary(std::filesystem::path root) : m_root(std::move(root)) { }
-    Result<std::vector<std::unique_ptr<Object>>> build_file(const std::string& relative_path, bool is_template);
+    explicit ContentLibrary(std::filesystem::path root)
+        : m_root(std::move(root))
+    {
+    }
+    Result<std::vector<std::unique_ptr<Object>>> build_file(
+        const std::string& relative_path, bool is_template);
 
     std::filesystem::path m_root;
     std::vector<BuildEntry> m_build;

@@ -11,8 +11,8 @@ namespace engine {
 
 // The other side of a trigger or collision contact.
 struct Contact {
-    Ref<Component> collider;   // the other collider
-    Ref<Object> other;         // the other collider's object
+    Ref<Component> collider; // the other collider
+    Ref<Object> other; // the other collider's object
     Ref<Component> rigid_body; // its attached body (on its object or a parent), may be empty
     Vec3 point { 0.0f };
     const std::string& tag() const;

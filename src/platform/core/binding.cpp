@@ -28,13 +28,15 @@ Result<void> FieldCodec<Binding>::load(Binding& v, const Node& n, LoadContext& c
         return fail(ctx.error_at(*comp, fmt::format("unknown class '{}'", v.component)));
     const OpInfo* info = cls->find_operation(v.operation);
     if (!info)
-        return fail(ctx.error_at(*op, fmt::format("class {} has no operation '{}'", v.component, v.operation)));
+        return fail(
+            ctx.error_at(*op, fmt::format("class {} has no operation '{}'", v.component, v.operation)));
 
     const Node* arg = n.find("arg");
     const ArgKind want = info->arg;
     const auto wrong = [&](const Node& at) {
-        return fail(ctx.error_at(at, fmt::format("operation {}.{} takes {} argument", v.component, v.operation,
-                                         want == ArgKind::None ? std::string("no") : std::string("an ") + arg_kind_name(want))));
+        return fail(ctx.error_at(at,
+            fmt::format("operation {}.{} takes {} argument", v.component, v.operation,
+                want == ArgKind::None ? std::string("no") : std::string("an ") + arg_kind_name(want))));
     };
     if (!arg || arg->is_null()) {
         if (want != ArgKind::None && want != ArgKind::Object)
@@ -62,7 +64,8 @@ Result<void> FieldCodec<Binding>::load(Binding& v, const Node& n, LoadContext& c
     ctx.defer_object(*target, [slot, at, c, cls](Object* o) -> Result<void> {
         slot->target = o;
         if (o && !o->get_component(*cls))
-            return fail(c->error_at(*at, fmt::format("object {} has no {} for this binding", o->path(), cls->name)));
+            return fail(
+                c->error_at(*at, fmt::format("object {} has no {} for this binding", o->path(), cls->name)));
         return {};
     });
     return {};
@@ -95,7 +98,8 @@ Node describe_binding(const Binding& b)
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, int> || std::is_same_v<V, float> || std::is_same_v<V, std::string>)
+            if constexpr (std::is_same_v<V,
+                              int> || std::is_same_v<V, float> || std::is_same_v<V, std::string>)
                 n.set("arg", Node(v));
             else if constexpr (std::is_same_v<V, Ref<Object>>)
                 n.set("arg", detail::save_ref(v.get()));

@@ -27,8 +27,7 @@ void invoke_bindings(World& world, const List<Binding>& bindings);
 // For automation: the binding as a JSON object.
 Node describe_binding(const Binding& b);
 
-template <>
-struct FieldCodec<Binding> {
+template <> struct FieldCodec<Binding> {
     static constexpr FieldKind kind = FieldKind::ObjectRef;
     static std::string name() { return "binding"; }
     static Result<void> load(Binding& v, const Node& n, LoadContext& ctx);

@@ -41,8 +41,14 @@ HandleId acquire(Tracked* target)
 
 } // namespace
 
-Tracked::Tracked() : m_id(acquire(this)) { }
-Tracked::Tracked(const Tracked&) : m_id(acquire(this)) { }
+Tracked::Tracked()
+    : m_id(acquire(this))
+{
+}
+Tracked::Tracked(const Tracked&)
+    : m_id(acquire(this))
+{
+}
 
 Tracked::~Tracked()
 {
@@ -63,7 +69,10 @@ Tracked* resolve(HandleId id)
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.target : nullptr;
 }
-std::size_t live_count() { return table().live; }
+std::size_t live_count()
+{
+    return table().live;
+}
 } // namespace handles
 
 int parse_int(const std::string& text)

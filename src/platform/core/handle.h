@@ -40,8 +40,7 @@ std::size_t live_count();
 
 // A weak handle. Reads empty once its target is destroyed; using an empty
 // handle through -> or * is a script error.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) { }
@@ -50,9 +49,13 @@ public:
         if (target)
             m_id = static_cast<const Tracked*>(target)->handle_id();
     }
-    Ref(T& target) : m_id(static_cast<const Tracked&>(target).handle_id()) { }
+    Ref(T& target)
+        : m_id(static_cast<const Tracked&>(target).handle_id())
+    {
+    }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-    Ref(const Ref<U>& other) : Ref(other.get())
+    Ref(const Ref<U>& other)
+        : Ref(other.get())
     {
     }
 

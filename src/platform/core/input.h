@@ -13,9 +13,9 @@ namespace engine {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 struct Touch {
-    long long id = 0;     // stable while the finger is down
-    Vec2 position { 0 };  // pixels, origin top-left
-    Vec2 delta { 0 };     // movement since the previous frame, pixels
+    long long id = 0; // stable while the finger is down
+    Vec2 position { 0 }; // pixels, origin top-left
+    Vec2 delta { 0 }; // movement since the previous frame, pixels
     TouchPhase phase = TouchPhase::Began;
 };
 
@@ -40,18 +40,18 @@ struct DriveAxes {
 // input phase; scripts and engine systems read it.
 struct InputState {
     Vec2 screen_size { 1280, 720 }; // pixels of the drawable
-    float ui_scale = 1.0f;          // window units per drawable pixel (web: 1 / device pixel ratio)
+    float ui_scale = 1.0f; // window units per drawable pixel (web: 1 / device pixel ratio)
     std::vector<Touch> touches;
     Vec2 mouse_position { 0 };
     bool mouse_down = false;
     std::vector<PointerEvent> pointer_events; // this frame's, for the event system
-    std::unordered_set<std::string> keys_down;     // key names: "left", "a", "space", "escape", ...
-    std::unordered_set<std::string> keys_pressed;  // went down this frame
+    std::unordered_set<std::string> keys_down; // key names: "left", "a", "space", "escape", ...
+    std::unordered_set<std::string> keys_pressed; // went down this frame
     std::unordered_set<std::string> keys_released; // went up this frame
     Vec3 acceleration { 0, 0, 0 }; // accelerometer in g; zero where there is none
-    DriveAxes gamepad;             // from a game controller, if one is connected
+    DriveAxes gamepad; // from a game controller, if one is connected
     std::optional<DriveAxes> drive_override; // automation's `drive`: wins over every device while set
-    std::string text_input;        // characters typed this frame (text entry)
+    std::string text_input; // characters typed this frame (text entry)
 
     bool key(std::string_view name) const { return keys_down.count(std::string(name)) != 0; }
     bool key_pressed(std::string_view name) const { return keys_pressed.count(std::string(name)) != 0; }
@@ -64,7 +64,8 @@ struct InputState {
         keys_released.clear();
         pointer_events.clear();
         text_input.clear();
-        std::erase_if(touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; });
+        std::erase_if(touches,
+            [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; });
         for (auto& t : touches) {
             t.phase = TouchPhase::Stationary;
             t.delta = Vec2(0);

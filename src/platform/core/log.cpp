@@ -74,11 +74,15 @@ void open_file(const std::filesystem::path& file)
         sink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %n: %v");
         state().dist->add_sink(sink);
     } catch (const spdlog::spdlog_ex& e) {
-        get("core")->warn("log file {} cannot be opened ({}); logging to stderr only", file.string(), e.what());
+        get("core")->warn(
+            "log file {} cannot be opened ({}); logging to stderr only", file.string(), e.what());
     }
 }
 
-void set_stderr_level(spdlog::level::level_enum level) { state().err->set_level(level); }
+void set_stderr_level(spdlog::level::level_enum level)
+{
+    state().err->set_level(level);
+}
 
 void set_level(spdlog::level::level_enum level)
 {
@@ -97,6 +101,9 @@ std::vector<Line> lines_since(std::uint64_t since)
     return out;
 }
 
-std::uint64_t last_seq() { return state().ring->seq; }
+std::uint64_t last_seq()
+{
+    return state().ring->seq;
+}
 
 } // namespace engine::log

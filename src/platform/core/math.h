@@ -25,8 +25,17 @@ Quat quat_from_euler(Vec3 degrees);
 // The inverse of quat_from_euler, each angle in [0, 360).
 Vec3 euler_from_quat(Quat q);
 
-inline Vec3 forward(Quat q) { return q * Vec3(0, 0, 1); }
-inline Vec3 right(Quat q) { return q * Vec3(1, 0, 0); }
-inline Vec3 up(Quat q) { return q * Vec3(0, 1, 0); }
+inline Vec3 forward(Quat q)
+{
+    return q * Vec3(0, 0, 1);
+}
+inline Vec3 right(Quat q)
+{
+    return q * Vec3(1, 0, 0);
+}
+inline Vec3 up(Quat q)
+{
+    return q * Vec3(0, 1, 0);
+}
 
 } // namespace engine

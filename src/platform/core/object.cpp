@@ -50,12 +50,17 @@ void Transform::set_position(Vec3 world)
 void Transform::set_rotation(Quat world)
 {
     const Object* p = m_owner ? m_owner->parent() : nullptr;
-    local_rotation = p ? glm::normalize(glm::inverse(p->transform().rotation()) * world) : glm::normalize(world);
+    local_rotation
+        = p ? glm::normalize(glm::inverse(p->transform().rotation()) * world) : glm::normalize(world);
 }
 
 // ---- Object ----------------------------------------------------------------
 
-Object::Object(std::string name) : m_name(std::move(name)) { m_transform.m_owner = this; }
+Object::Object(std::string name)
+    : m_name(std::move(name))
+{
+    m_transform.m_owner = this;
+}
 
 Object::~Object()
 {
@@ -173,7 +178,10 @@ Component& Object::add_component(std::unique_ptr<Component> c)
     return ref;
 }
 
-void Object::send(std::string_view operation) const { send(operation, Arg {}); }
+void Object::send(std::string_view operation) const
+{
+    send(operation, Arg {});
+}
 
 void Object::send(std::string_view operation, const Arg& arg) const
 {
@@ -251,7 +259,12 @@ void Object::set_parent(Object* parent)
 
 // ---- Component -------------------------------------------------------------
 
-Component::Component(const Component& other) : Tracked(other), m_class(other.m_class), m_enabled(other.m_enabled) { }
+Component::Component(const Component& other)
+    : Tracked(other)
+    , m_class(other.m_class)
+    , m_enabled(other.m_enabled)
+{
+}
 
 Component::~Component() = default;
 

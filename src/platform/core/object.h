@@ -96,18 +96,13 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
     Component* get_component(const ClassInfo& cls) const;
-    template <class T>
-    T* get_component() const;
-    template <class T>
-    T* get_component_in_parent() const; // this object first, then its parents
-    template <class T>
-    T* get_component_in_children() const; // this object first, then depth first
-    template <class T>
-    std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    template <class T> T* get_component() const;
+    template <class T> T* get_component_in_parent() const; // this object first, then its parents
+    template <class T> T* get_component_in_children() const; // this object first, then depth first
+    template <class T> std::vector<T*> get_components_in_children(bool include_inactive = false) const;
 
     // Adds a component; on an active object it is created and activated at once.
-    template <class T, class... A>
-    T& add_component(A&&... args);
+    template <class T, class... A> T& add_component(A&&... args);
     Component& add_component(std::unique_ptr<Component> c);
 
     // Adopts a detached tree as the last child; in a loaded scene it joins the
@@ -163,11 +158,7 @@ public:
     // Enabled, on an object active in the hierarchy.
     bool is_active_and_enabled() const { return m_enabled && m_object && m_object->active_in_hierarchy(); }
 
-    template <class T>
-    T* get_component() const
-    {
-        return m_object->get_component<T>();
-    }
+    template <class T> T* get_component() const { return m_object->get_component<T>(); }
 
 protected:
     // Engine-side lifecycle hooks; behaviours override the game-facing ones.
@@ -190,8 +181,7 @@ private:
     bool m_destroyed = false;
 };
 
-template <class T>
-T* Object::get_component() const
+template <class T> T* Object::get_component() const
 {
     for (const auto& c : m_components)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyed)
@@ -199,8 +189,7 @@ T* Object::get_component() const
     return nullptr;
 }
 
-template <class T>
-T* Object::get_component_in_parent() const
+template <class T> T* Object::get_component_in_parent() const
 {
     for (const Object* o = this; o; o = o->m_parent)
         if (T* t = o->get_component<T>())
@@ -208,8 +197,7 @@ T* Object::get_component_in_parent() const
     return nullptr;
 }
 
-template <class T>
-T* Object::get_component_in_children() const
+template <class T> T* Object::get_component_in_children() const
 {
     if (T* t = get_component<T>())
         return t;
@@ -219,8 +207,7 @@ T* Object::get_component_in_children() const
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> Object::get_components_in_children(bool include_inactive) const
+template <class T> std::vector<T*> Object::get_components_in_children(bool include_inactive) const
 {
     std::vector<T*> out;
     auto walk = [&](const Object& o, auto&& self) -> void {

@@ -20,16 +20,24 @@ void assert_failed(const char* expr, const char* file, int line)
 const char* arg_kind_name(ArgKind k)
 {
     switch (k) {
-    case ArgKind::None: return "none";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::Text: return "text";
-    case ArgKind::Object: return "object";
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::Text:
+        return "text";
+    case ArgKind::Object:
+        return "object";
     }
     return "?";
 }
 
-std::string describe_ref(const Object* o) { return o ? o->path() : std::string("none"); }
+std::string describe_ref(const Object* o)
+{
+    return o ? o->path() : std::string("none");
+}
 
 const FieldInfo* ClassInfo::find_field(std::string_view n) const
 {
@@ -115,7 +123,10 @@ Registry& registry()
     return r;
 }
 
-const ClassInfo* class_of_type(std::type_index t) { return registry().find(t); }
+const ClassInfo* class_of_type(std::type_index t)
+{
+    return registry().find(t);
+}
 
 namespace detail {
 
@@ -164,7 +175,8 @@ Result<Vec4> load_vector(const Node& n, LoadContext& ctx, int min_size, int max_
     Vec4 v(0.0f);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].is_number())
-            return fail(ctx.error_at(items[i], fmt::format("expected {}, found {}", what(), items[i].kind_name())));
+            return fail(
+                ctx.error_at(items[i], fmt::format("expected {}, found {}", what(), items[i].kind_name())));
         v[static_cast<int>(i)] = static_cast<float>(items[i].as_number());
     }
     return v;

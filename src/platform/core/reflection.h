@@ -27,11 +27,26 @@ struct Arg {
     std::variant<std::monostate, int, float, std::string, Ref<Object>> value;
 
     Arg() = default;
-    Arg(int v) : value(v) { }
-    Arg(float v) : value(v) { }
-    Arg(std::string v) : value(std::move(v)) { }
-    Arg(const char* v) : value(std::string(v)) { }
-    Arg(Ref<Object> v) : value(v) { }
+    Arg(int v)
+        : value(v)
+    {
+    }
+    Arg(float v)
+        : value(v)
+    {
+    }
+    Arg(std::string v)
+        : value(std::move(v))
+    {
+    }
+    Arg(const char* v)
+        : value(std::string(v))
+    {
+    }
+    Arg(Ref<Object> v)
+        : value(v)
+    {
+    }
     bool empty() const { return value.index() == 0; }
 };
 
@@ -56,7 +71,19 @@ std::string describe_ref(const Object* o);
 // Maps an object of a copied tree's source to its copy (instantiation).
 using RemapFn = std::function<Object*(Object*)>;
 
-enum class FieldKind { Bool, Int, Float, Text, Vector, Quaternion, Color, Enum, ObjectRef, ComponentRef, List };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    Text,
+    Vector,
+    Quaternion,
+    Color,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    List
+};
 
 struct FieldInfo {
     std::string name;
@@ -96,15 +123,12 @@ struct ClassInfo {
 // added once at start-up from each module's explicit list.
 class Registry {
 public:
-    template <class T>
-    ClassInfo& add(std::string name);
-    template <class T, class Base>
-    ClassInfo& add(std::string name);
+    template <class T> ClassInfo& add(std::string name);
+    template <class T, class Base> ClassInfo& add(std::string name);
 
     const ClassInfo* find(std::string_view name) const;
     const ClassInfo* find(std::type_index type) const;
-    template <class T>
-    const ClassInfo& get() const;
+    template <class T> const ClassInfo& get() const;
     std::vector<const ClassInfo*> classes() const;
 
     // Builds a component of a class by name; nullptr for an unknown name.
@@ -120,8 +144,7 @@ Registry& registry();
 
 // ---- field codecs: one per C++ field type ---------------------------------
 
-template <class T, class = void>
-struct FieldCodec; // specialised below
+template <class T, class = void> struct FieldCodec; // specialised below
 
 namespace detail {
 Result<bool> load_bool(const Node& n, LoadContext& ctx);
@@ -136,8 +159,7 @@ Node save_ref(const Tracked* t);
 Object* object_of(Tracked* t);
 } // namespace detail
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static constexpr FieldKind kind = FieldKind::Bool;
     static std::string name() { return "bool"; }
     static Result<void> load(bool& v, const Node& n, LoadContext& ctx)
@@ -151,8 +173,7 @@ struct FieldCodec<bool> {
     static Node save(const bool& v) { return Node(v); }
 };
 
-template <>
-struct FieldCodec<int> {
+template <> struct FieldCodec<int> {
     static constexpr FieldKind kind = FieldKind::Int;
     static std::string name() { return "int"; }
     static Result<void> load(int& v, const Node& n, LoadContext& ctx)
@@ -166,8 +187,7 @@ struct FieldCodec<int> {
     static Node save(const int& v) { return Node(v); }
 };
 
-template <>
-struct FieldCodec<float> {
+template <> struct FieldCodec<float> {
     static constexpr FieldKind kind = FieldKind::Float;
     static std::string name() { return "float"; }
     static Result<void> load(float& v, const Node& n, LoadContext& ctx)
@@ -181,8 +201,7 @@ struct FieldCodec<float> {
     static Node save(const float& v) { return Node(static_cast<double>(v)); }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static constexpr FieldKind kind = FieldKind::Text;
     static std::string name() { return "text"; }
     static Result<void> load(std::string& v, const Node& n, LoadContext& ctx)
@@ -196,8 +215,7 @@ struct FieldCodec<std::string> {
     static Node save(const std::string& v) { return Node(v); }
 };
 
-template <int N>
-struct VecCodec {
+template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static constexpr FieldKind kind = FieldKind::Vector;
     static std::string name() { return fmt::format("vector{}", N); }
@@ -212,16 +230,15 @@ struct VecCodec {
     }
     static Node save(const V& v) { return detail::save_vector(&v[0], N); }
 };
-template <>
-struct FieldCodec<Vec2> : VecCodec<2> { };
-template <>
-struct FieldCodec<Vec3> : VecCodec<3> { };
-template <>
-struct FieldCodec<Vec4> : VecCodec<4> { };
+template <> struct FieldCodec<Vec2> : VecCodec<2> {
+};
+template <> struct FieldCodec<Vec3> : VecCodec<3> {
+};
+template <> struct FieldCodec<Vec4> : VecCodec<4> {
+};
 
 // Euler angles [x, y, z] in degrees, or a quaternion {"x":..,"y":..,"z":..,"w":..}.
-template <>
-struct FieldCodec<Quat> {
+template <> struct FieldCodec<Quat> {
     static constexpr FieldKind kind = FieldKind::Quaternion;
     static std::string name() { return "rotation"; }
     static Result<void> load(Quat& v, const Node& n, LoadContext& ctx)
@@ -240,8 +257,7 @@ struct FieldCodec<Quat> {
 };
 
 // "#rrggbb", "#rrggbbaa" or [r, g, b] / [r, g, b, a] in 0..1.
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static constexpr FieldKind kind = FieldKind::Color;
     static std::string name() { return "colour"; }
     static Result<void> load(Color& v, const Node& n, LoadContext& ctx)
@@ -261,8 +277,7 @@ struct FieldCodec<Color> {
 
 // A reference to an object: a path from a root of the same file
 // ("Canvas/panel/play"), {"template": "templates/bus.json"}, or null.
-template <>
-struct FieldCodec<Ref<Object>> {
+template <> struct FieldCodec<Ref<Object>> {
     static constexpr FieldKind kind = FieldKind::ObjectRef;
     static std::string name() { return "ref Object"; }
     static Result<void> load(Ref<Object>& v, const Node& n, LoadContext& ctx)
@@ -289,8 +304,7 @@ const ClassInfo* class_of_type(std::type_index t);
 
 // A reference to a component: the path of its object; the first component
 // of the field's class on that object is taken.
-template <class T>
-struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static constexpr FieldKind kind = FieldKind::ComponentRef;
     static std::string name()
     {
@@ -310,7 +324,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
                 return {};
             T* t = o->get_component<T>();
             if (!t)
-                return fail(c->error_at(*at, fmt::format("object {} has no {}", o->path(), name().substr(4))));
+                return fail(
+                    c->error_at(*at, fmt::format("object {} has no {}", o->path(), name().substr(4))));
             *slot = t;
             return {};
         });
@@ -326,7 +341,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
                 const auto& src = t->object().components();
                 for (std::size_t i = 0; i < src.size(); ++i)
                     if (src[i].get() == t) {
-                        v = o && i < o->components().size() ? dynamic_cast<T*>(o->components()[i].get()) : nullptr;
+                        v = o && i < o->components().size() ? dynamic_cast<T*>(o->components()[i].get())
+                                                            : nullptr;
                         return;
                     }
             }
@@ -334,15 +350,15 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
 };
 
-template <class T>
-struct FieldCodec<List<T>> {
+template <class T> struct FieldCodec<List<T>> {
     using E = FieldCodec<T>;
     static constexpr FieldKind kind = FieldKind::List;
     static std::string name() { return "list of " + E::name(); }
     static Result<void> load(List<T>& v, const Node& n, LoadContext& ctx)
     {
         if (!n.is_array())
-            return fail(ctx.error_at(n, fmt::format("expected a list of {}, found {}", E::name(), n.kind_name())));
+            return fail(
+                ctx.error_at(n, fmt::format("expected a list of {}, found {}", E::name(), n.kind_name())));
         v.clear();
         v.resize(n.items().size()); // sized before deferring: slots stay put
         for (std::size_t i = 0; i < n.items().size(); ++i) {
@@ -370,17 +386,18 @@ struct FieldCodec<List<T>> {
 };
 
 // Enumerations are written by name in content.
-template <class E>
-struct EnumNames {
+template <class E> struct EnumNames {
     std::vector<std::pair<std::string, E>> names;
 };
 
 // ---- class builder ----------------------------------------------------------
 
-template <class T>
-class ClassBuilder {
+template <class T> class ClassBuilder {
 public:
-    explicit ClassBuilder(ClassInfo& info) : m_info(info) { }
+    explicit ClassBuilder(ClassInfo& info)
+        : m_info(info)
+    {
+    }
 
     // `check` (optional) vets a loaded value: a non-empty text is the error,
     // reported at the value's place in content ("mass must be > 0").
@@ -481,12 +498,11 @@ public:
 
     ClassBuilder& operation(std::string name, void (T::*fn)())
     {
-        m_info.operations.push_back(
-            OpInfo { std::move(name), ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); } });
+        m_info.operations.push_back(OpInfo {
+            std::move(name), ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); } });
         return *this;
     }
-    template <class A>
-    ClassBuilder& operation(std::string name, void (T::*fn)(A))
+    template <class A> ClassBuilder& operation(std::string name, void (T::*fn)(A))
     {
         using D = std::decay_t<A>;
         OpInfo op { std::move(name), ArgKind::None, {} };
@@ -499,17 +515,16 @@ public:
         else if constexpr (std::is_same_v<D, Ref<Object>>)
             op.arg = ArgKind::Object;
         else
-            static_assert(sizeof(D) == 0, "operations take no argument or one int, float, text or Ref<Object>");
-        op.call = [fn, n = op.name](Component& c, const Arg& a) {
-            (static_cast<T&>(c).*fn)(convert<D>(a, n));
-        };
+            static_assert(
+                sizeof(D) == 0, "operations take no argument or one int, float, text or Ref<Object>");
+        op.call
+            = [fn, n = op.name](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(convert<D>(a, n)); };
         m_info.operations.push_back(std::move(op));
         return *this;
     }
 
 private:
-    template <class D>
-    static D convert(const Arg& a, const std::string& op)
+    template <class D> static D convert(const Arg& a, const std::string& op)
     {
         if constexpr (std::is_same_v<D, Ref<Object>>) {
             if (a.empty())
@@ -529,8 +544,7 @@ private:
     ClassInfo& m_info;
 };
 
-template <class T>
-ClassInfo& Registry::add(std::string name)
+template <class T> ClassInfo& Registry::add(std::string name)
 {
     auto info = std::make_unique<ClassInfo>();
     info->name = std::move(name);
@@ -539,8 +553,9 @@ ClassInfo& Registry::add(std::string name)
     if constexpr (std::is_default_constructible_v<T>)
         info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     if constexpr (std::is_copy_constructible_v<T>)
-        info->clone
-            = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
+        info->clone = [](const Component& c) {
+            return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c)));
+        };
     ClassInfo& ref = insert(std::move(info));
     ClassBuilder<T> b(ref);
     if constexpr (requires { T::reflect(b); })
@@ -548,24 +563,21 @@ ClassInfo& Registry::add(std::string name)
     return ref;
 }
 
-template <class T, class Base>
-ClassInfo& Registry::add(std::string name)
+template <class T, class Base> ClassInfo& Registry::add(std::string name)
 {
     ClassInfo& info = add<T>(std::move(name));
     info.base = find(typeid(Base));
     return info;
 }
 
-template <class T>
-const ClassInfo& Registry::get() const
+template <class T> const ClassInfo& Registry::get() const
 {
     const ClassInfo* c = find(typeid(T));
     DA_ASSERT(c);
     return *c;
 }
 
-template <class T, class... A>
-T& Object::add_component(A&&... args)
+template <class T, class... A> T& Object::add_component(A&&... args)
 {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T& ref = *c;

@@ -15,16 +15,17 @@ struct Error {
     std::string message;
 };
 
-template <class T>
-using Result = tl::expected<T, Error>;
+template <class T> using Result = tl::expected<T, Error>;
 
 // Builds the failure side of a Result: return fail("store: {} unreadable", path);
-template <class... Args>
-tl::unexpected<Error> fail(fmt::format_string<Args...> f, Args&&... args)
+template <class... Args> tl::unexpected<Error> fail(fmt::format_string<Args...> f, Args&&... args)
 {
     return tl::unexpected(Error { fmt::format(f, std::forward<Args>(args)...) });
 }
 
-inline tl::unexpected<Error> fail(Error e) { return tl::unexpected(std::move(e)); }
+inline tl::unexpected<Error> fail(Error e)
+{
+    return tl::unexpected(std::move(e));
+}
 
 } // namespace engine

@@ -36,7 +36,10 @@ public:
     using handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
-    Routine(Routine&& o) noexcept : m_h(std::exchange(o.m_h, {})) { }
+    Routine(Routine&& o) noexcept
+        : m_h(std::exchange(o.m_h, {}))
+    {
+    }
     Routine& operator=(Routine&& o) noexcept
     {
         if (this != &o) {
@@ -56,7 +59,10 @@ public:
     handle release() { return std::exchange(m_h, {}); }
 
 private:
-    explicit Routine(handle h) : m_h(h) { }
+    explicit Routine(handle h)
+        : m_h(h)
+    {
+    }
     handle m_h;
 };
 
@@ -70,12 +76,27 @@ struct WaitAwaiter {
 } // namespace detail
 
 // co_await wait_seconds(2): game seconds, frozen while the time scale is 0.
-inline detail::WaitAwaiter wait_seconds(double s) { return { Wait { Wait::Kind::GameSeconds, s, {} } }; }
+inline detail::WaitAwaiter wait_seconds(double s)
+{
+    return { Wait { Wait::Kind::GameSeconds, s, {} } };
+}
 // Real seconds: runs on during a pause.
-inline detail::WaitAwaiter wait_real_seconds(double s) { return { Wait { Wait::Kind::RealSeconds, s, {} } }; }
-inline detail::WaitAwaiter next_frame() { return { Wait { Wait::Kind::NextFrame, 0, {} } }; }
-inline detail::WaitAwaiter next_step() { return { Wait { Wait::Kind::NextStep, 0, {} } }; }
+inline detail::WaitAwaiter wait_real_seconds(double s)
+{
+    return { Wait { Wait::Kind::RealSeconds, s, {} } };
+}
+inline detail::WaitAwaiter next_frame()
+{
+    return { Wait { Wait::Kind::NextFrame, 0, {} } };
+}
+inline detail::WaitAwaiter next_step()
+{
+    return { Wait { Wait::Kind::NextStep, 0, {} } };
+}
 // Tested once per frame, first at the next frame.
-inline detail::WaitAwaiter wait_until(std::function<bool()> c) { return { Wait { Wait::Kind::Until, 0, std::move(c) } }; }
+inline detail::WaitAwaiter wait_until(std::function<bool()> c)
+{
+    return { Wait { Wait::Kind::Until, 0, std::move(c) } };
+}
 
 } // namespace engine

@@ -18,20 +18,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-template <class... Args>
-[[noreturn]] void script_error(fmt::format_string<Args...> f, Args&&... args)
+template <class... Args> [[noreturn]] void script_error(fmt::format_string<Args...> f, Args&&... args)
 {
     throw ScriptError(fmt::format(f, std::forward<Args>(args)...));
 }
 
 // A table set in content (levels, rewards, images...). Indexing outside it is
 // a script error, never undefined behaviour.
-template <class T>
-class List : public std::vector<T> {
+template <class T> class List : public std::vector<T> {
 public:
     using std::vector<T>::vector;
     List() = default;
-    List(std::vector<T> v) : std::vector<T>(std::move(v)) { }
+    List(std::vector<T> v)
+        : std::vector<T>(std::move(v))
+    {
+    }
 
     T& operator[](std::ptrdiff_t i) { return this->at_checked(i); }
     const T& operator[](std::ptrdiff_t i) const { return const_cast<List*>(this)->at_checked(i); }

@@ -21,12 +21,12 @@ public:
         std::function<Result<void>(const Node&, LoadContext&)> set;
     };
 
-    template <class T>
-    void add(std::string cls, std::string field, T* ptr)
+    template <class T> void add(std::string cls, std::string field, T* ptr)
     {
         using C = FieldCodec<T>;
-        m_entries.push_back(Entry { std::move(cls), std::move(field), C::name(), [ptr] { return C::save(*ptr); },
-            [ptr](const Node& n, LoadContext& ctx) { return C::load(*ptr, n, ctx); } });
+        m_entries.push_back(
+            Entry { std::move(cls), std::move(field), C::name(), [ptr] { return C::save(*ptr); },
+                [ptr](const Node& n, LoadContext& ctx) { return C::load(*ptr, n, ctx); } });
     }
 
     const std::vector<Entry>& entries() const { return m_entries; }

@@ -7,7 +7,10 @@
 
 namespace engine {
 namespace {
-auto logger() { return log::get("core"); }
+auto logger()
+{
+    return log::get("core");
+}
 constexpr double kMaxFrame = 1.0 / 3.0;
 constexpr std::size_t kMaxKeptErrors = 1000;
 } // namespace
@@ -36,7 +39,10 @@ World::~World()
     unload_scene(*m_persistent);
 }
 
-void World::set_time_scale(float scale) { m_time.scale = std::isfinite(scale) ? std::max(0.0f, scale) : 1.0f; }
+void World::set_time_scale(float scale)
+{
+    m_time.scale = std::isfinite(scale) ? std::max(0.0f, scale) : 1.0f;
+}
 
 // ---- the frame -----------------------------------------------------------------
 
@@ -51,21 +57,21 @@ void World::frame(double real_dt)
     m_time.real_time += real_dt;
     m_time.game_time += m_time.delta;
 
-    run_pending_starts();                       // 1
-    physics_steps();                            // 2
-    for (System* s : m_systems)                 // 3
+    run_pending_starts(); // 1
+    physics_steps(); // 2
+    for (System* s : m_systems) // 3
         s->input(*this);
     run_pending_starts();
-    run_hook(Behaviour::kFrame);                // 4
-    run_timers();                               // 5
+    run_hook(Behaviour::kFrame); // 4
+    run_timers(); // 5
     run_routines(false);
-    for (System* s : m_systems)                 // 6
+    for (System* s : m_systems) // 6
         s->animate(*this, m_time.delta);
     run_pending_starts();
-    run_hook(Behaviour::kLate);                 // 7
-    for (System* s : m_systems)                 // 8
+    run_hook(Behaviour::kLate); // 7
+    for (System* s : m_systems) // 8
         s->render(*this);
-    end_of_frame();                             // 9
+    end_of_frame(); // 9
 }
 
 void World::physics_steps()
@@ -94,12 +100,21 @@ void World::run_hook(unsigned hook)
             continue;
         try {
             switch (hook) {
-            case Behaviour::kStep: b->on_step(); break;
-            case Behaviour::kFrame: b->on_frame(); break;
-            default: b->on_late_frame(); break;
+            case Behaviour::kStep:
+                b->on_step();
+                break;
+            case Behaviour::kFrame:
+                b->on_frame();
+                break;
+            default:
+                b->on_late_frame();
+                break;
             }
         } catch (const std::exception& e) {
-            record_error(b, hook == Behaviour::kStep ? "every step" : hook == Behaviour::kFrame ? "every frame" : "after every frame",
+            record_error(b,
+                hook == Behaviour::kStep        ? "every step"
+                    : hook == Behaviour::kFrame ? "every frame"
+                                                : "after every frame",
                 e.what());
         }
     }
@@ -204,7 +219,8 @@ void World::deactivate_component(Component& c)
 void World::on_activated(Object& root)
 {
     const bool parent_active = root.m_parent ? root.m_parent->m_active_in_hierarchy : root.m_scene != nullptr;
-    if (!root.m_active_self || !parent_active || root.m_active_in_hierarchy || root.m_destroy_pending || !root.m_world)
+    if (!root.m_active_self || !parent_active || root.m_active_in_hierarchy || root.m_destroy_pending
+        || !root.m_world)
         return;
     root.m_active_in_hierarchy = true;
     Ref<Object> keep(root);
@@ -262,8 +278,9 @@ void World::record_error(const Component* c, std::string_view callback, std::str
 {
     const Object* o = c ? c->m_object : nullptr;
     const Scene* s = o ? o->scene() : nullptr;
-    std::string line = fmt::format("script error in scene '{}', object '{}', {} ({}): {}", s ? s->name : m_scene->name,
-        o ? o->path() : std::string("(none)"), c ? c->class_name() : std::string("(engine)"), callback, what);
+    std::string line = fmt::format("script error in scene '{}', object '{}', {} ({}): {}",
+        s ? s->name : m_scene->name, o ? o->path() : std::string("(none)"),
+        c ? c->class_name() : std::string("(engine)"), callback, what);
     logger()->error("{}", line);
     if (m_errors.size() < kMaxKeptErrors)
         m_errors.push_back(std::move(line));
@@ -298,8 +315,8 @@ void World::send(const Object& o, std::string_view operation, const Arg& arg) co
 
 void World::deliver_contact(Object& to, ContactHook hook, const Contact& contact)
 {
-    static constexpr const char* names[] = { "trigger enter", "trigger stay", "trigger exit", "collision enter",
-        "collision exit" };
+    static constexpr const char* names[]
+        = { "trigger enter", "trigger stay", "trigger exit", "collision enter", "collision exit" };
     Ref<Object> keep(to);
     for (std::size_t i = 0; keep && i < to.m_components.size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(to.m_components[i].get());
@@ -307,11 +324,21 @@ void World::deliver_contact(Object& to, ContactHook hook, const Contact& contact
             continue;
         guard(b, names[static_cast<int>(hook)], [&] {
             switch (hook) {
-            case ContactHook::TriggerEnter: b->on_trigger_enter(contact); break;
-            case ContactHook::TriggerStay: b->on_trigger_stay(contact); break;
-            case ContactHook::TriggerExit: b->on_trigger_exit(contact); break;
-            case ContactHook::CollisionEnter: b->on_collision_enter(contact); break;
-            case ContactHook::CollisionExit: b->on_collision_exit(contact); break;
+            case ContactHook::TriggerEnter:
+                b->on_trigger_enter(contact);
+                break;
+            case ContactHook::TriggerStay:
+                b->on_trigger_stay(contact);
+                break;
+            case ContactHook::TriggerExit:
+                b->on_trigger_exit(contact);
+                break;
+            case ContactHook::CollisionEnter:
+                b->on_collision_enter(contact);
+                break;
+            case ContactHook::CollisionExit:
+                b->on_collision_exit(contact);
+                break;
             }
         });
     }
@@ -330,7 +357,8 @@ void World::schedule(Behaviour& b, std::string_view operation, float delay)
 {
     const OpInfo* op = b.class_info().find_operation(operation);
     if (!op) {
-        record_error(&b, "invoke", fmt::format("{} has no operation '{}' to run later", b.class_name(), operation));
+        record_error(
+            &b, "invoke", fmt::format("{} has no operation '{}' to run later", b.class_name(), operation));
         return;
     }
     if (!std::isfinite(delay) || delay < 0)
@@ -407,9 +435,15 @@ bool World::resume(RoutineEntry& e)
     e.waits_step = p.wait.kind == Wait::Kind::NextStep;
     e.started_frame = static_cast<std::uint64_t>(m_time.frame);
     switch (p.wait.kind) {
-    case Wait::Kind::GameSeconds: e.due = m_time.game_time + p.wait.seconds; break;
-    case Wait::Kind::RealSeconds: e.due = m_time.real_time + p.wait.seconds; break;
-    default: e.due = 0; break;
+    case Wait::Kind::GameSeconds:
+        e.due = m_time.game_time + p.wait.seconds;
+        break;
+    case Wait::Kind::RealSeconds:
+        e.due = m_time.real_time + p.wait.seconds;
+        break;
+    default:
+        e.due = 0;
+        break;
     }
     return true;
 }
@@ -432,11 +466,19 @@ void World::run_routines(bool step)
         const Wait& w = e.h.promise().wait;
         bool ready = false;
         switch (w.kind) {
-        case Wait::Kind::GameSeconds: ready = m_time.game_time + 1e-9 >= e.due; break;
-        case Wait::Kind::RealSeconds: ready = m_time.real_time + 1e-9 >= e.due; break;
+        case Wait::Kind::GameSeconds:
+            ready = m_time.game_time + 1e-9 >= e.due;
+            break;
+        case Wait::Kind::RealSeconds:
+            ready = m_time.real_time + 1e-9 >= e.due;
+            break;
         case Wait::Kind::NextFrame:
-        case Wait::Kind::None: ready = static_cast<std::uint64_t>(m_time.frame) > e.started_frame; break;
-        case Wait::Kind::NextStep: ready = true; break;
+        case Wait::Kind::None:
+            ready = static_cast<std::uint64_t>(m_time.frame) > e.started_frame;
+            break;
+        case Wait::Kind::NextStep:
+            ready = true;
+            break;
         case Wait::Kind::Until:
             if (static_cast<std::uint64_t>(m_time.frame) > e.started_frame) {
                 Behaviour* b = e.owner.get();

@@ -101,11 +101,7 @@ public:
     // A path of names from a root ("Canvas/panel/play"); inactive objects too.
     Object* find(std::string_view path) const;
     Component* find_first(const ClassInfo& cls) const; // among active objects
-    template <class T>
-    T* find_first() const
-    {
-        return static_cast<T*>(find_first(registry().get<T>()));
-    }
+    template <class T> T* find_first() const { return static_cast<T*>(find_first(registry().get<T>())); }
     // Every live object carrying a component of the class, active or not.
     std::vector<Component*> find_all(const ClassInfo& cls) const;
     // Visits every live object of the loaded scenes in tree order.

@@ -401,13 +401,14 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
 {
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
-    impl->desc.scene_scale = std::isfinite(desc.scene_scale) ? std::clamp(desc.scene_scale, 0.25f, 1.0f) : 1.0f;
+    impl->desc.scene_scale
+        = std::isfinite(desc.scene_scale) ? std::clamp(desc.scene_scale, 0.25f, 1.0f) : 1.0f;
     if (auto ok = impl->init(); !ok)
         return tl::unexpected(ok.error());
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         const std::string_view n(name);
-        impl->software = n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos
-            || n.find("SwiftShader") != n.npos;
+        impl->software
+            = n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("SwiftShader") != n.npos;
     }
     return Renderer(std::move(impl));
 }
@@ -494,9 +495,15 @@ void Renderer::set_scene_scale(float scale)
     m_impl->desc.scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
-float Renderer::scene_scale() const { return m_impl->desc.scene_scale; }
+float Renderer::scene_scale() const
+{
+    return m_impl->desc.scene_scale;
+}
 
-bool Renderer::is_software() const { return m_impl->software; }
+bool Renderer::is_software() const
+{
+    return m_impl->software;
+}
 
 // A colour and depth target of the given size for the scaled-down scene;
 // false (drawn at full size instead) if the driver refuses it.
@@ -564,8 +571,8 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     glm::ivec2 scene = drawable;
     bool scaled = false;
     if (r.desc.scene_scale < 0.999f) {
-        const glm::ivec2 want = glm::max(
-            glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
+        const glm::ivec2 want
+            = glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
         scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
         if (scaled)
             scene = want;
@@ -601,7 +608,8 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(
+            0, 0, scene.x, scene.y, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glViewport(0, 0, drawable.x, drawable.y);

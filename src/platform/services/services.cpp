@@ -43,7 +43,13 @@ namespace {
 Services* g_active = nullptr; // owned by the app
 } // namespace
 
-Services* active_services() { return g_active; }
-void set_active_services(Services* services) { g_active = services; }
+Services* active_services()
+{
+    return g_active;
+}
+void set_active_services(Services* services)
+{
+    g_active = services;
+}
 
 } // namespace engine::services

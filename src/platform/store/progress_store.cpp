@@ -421,7 +421,13 @@ namespace {
 ProgressStore* g_active_store = nullptr; // owned by the app, which outlives the game's scripts
 } // namespace
 
-ProgressStore* active_store() { return g_active_store; }
-void set_active_store(ProgressStore* store) { g_active_store = store; }
+ProgressStore* active_store()
+{
+    return g_active_store;
+}
+void set_active_store(ProgressStore* store)
+{
+    g_active_store = store;
+}
 
 } // namespace engine::store

@@ -86,17 +86,17 @@ TEST_P(LevelSetUp, PlacesTheStoredLevelAndTheBus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
-    ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120",
-                          "1", "0", false },
-        Placing {
-            "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, 2 }, 270, "150", "2", "1", false },
-        Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy", { 2, 1.75f, 45 },
-            180, "180", "3", "2", false },
-        Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0, "180",
-            "1", "0", false },
+    ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", { -2, 1.75f, -40 }, 0,
+                          "120", "1", "0", false },
+        Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, 2 }, 270, "150", "2", "1",
+            false },
+        Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy",
+            { 2, 1.75f, 45 }, 180, "180", "3", "2", false },
+        Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0,
+            "180", "1", "0", false },
         // Mode 2 keeps the level set on the object (1).
-        Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120", "1",
-            "0", false }),
+        Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120",
+            "1", "0", false }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Academy, LevelPastTheLastLoadsTheMainMenu)
@@ -115,6 +115,22 @@ TEST_F(Academy, LevelZeroIsALoggedErrorNotACrash)
     EXPECT_THAT(world.script_errors().front(), ::testing::HasSubstr("GameStarter"));
     frames(2);
     EXPECT_EQ(scene(), "DrivingAcademy");
+}
+
+TEST_F(Academy, FadeSwitchesTheImageAndItsAnimatorTogether)
+{
+    play(1, "level_no", 1);
+    GameStarter& starter = *GameStarter::instance;
+    engine::Component* animator
+        = starter.fadeScreen->object().get_component(*engine::registry().find("Animator"));
+    ASSERT_NE(animator, nullptr);
+    EXPECT_FALSE(animator->enabled());
+    ASSERT_TRUE(call(starter, "fade"));
+    EXPECT_TRUE(starter.fadeScreen->enabled());
+    EXPECT_TRUE(animator->enabled());
+    ASSERT_TRUE(call(starter, "completefade"));
+    EXPECT_FALSE(starter.fadeScreen->enabled());
+    EXPECT_FALSE(animator->enabled());
 }
 
 class StartButton : public Academy, public ::testing::WithParamInterface<int> { };

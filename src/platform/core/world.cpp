@@ -956,8 +956,14 @@ void World::apply_scene(std::unique_ptr<Scene> scene)
         r->m_parent = nullptr;
         r->attach_tree(this, m_scene.get());
     }
-    for (std::size_t i = 0; i < m_scene->roots.size(); ++i)
-        on_activated(*m_scene->roots[i]);
+    // By handle: a root may leave the list while it is created (keep_on_load).
+    std::vector<Ref<Object>> roots;
+    roots.reserve(m_scene->roots.size());
+    for (auto& r : m_scene->roots)
+        roots.emplace_back(*r);
+    for (auto& r : roots)
+        if (Object* o = r.get())
+            on_activated(*o);
     logger()->info("scene {} '{}' loaded", m_scene->index, m_scene->name);
     if (on_scene_loaded)
         on_scene_loaded(*m_scene);

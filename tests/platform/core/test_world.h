@@ -33,6 +33,7 @@ public:
 
     std::string label;
     bool log_frames = false;
+    bool keep_on_load = false; // keeps its object across loads when created
     Fault fault = Fault::None;
     int count = 0;
     float speed = 0.0f;
@@ -46,6 +47,7 @@ public:
     {
         b.field("label", &Probe::label)
             .field("log_frames", &Probe::log_frames)
+            .field("keep_on_load", &Probe::keep_on_load)
             .enumeration("fault", &Probe::fault,
                 { { "none", Fault::None }, { "throw", Fault::Throw }, { "empty_ref", Fault::EmptyRef },
                     { "bad_index", Fault::BadIndex } })
@@ -89,7 +91,12 @@ public:
     }
 
 protected:
-    void on_awake() override { note("created"); }
+    void on_awake() override
+    {
+        note("created");
+        if (keep_on_load)
+            world().keep_on_load(object());
+    }
     void on_enable() override { note("active"); }
     void on_start() override { note("first"); }
     void on_frame() override

@@ -238,5 +238,16 @@ TEST_F(WorldTest, KeptObjectSurvivesALoadAndHandlesToTheRestReadEmpty)
     EXPECT_TRUE(kept);
 }
 
+TEST_F(WorldTest, ARootKeptWhileItIsCreatedLeavesTheRestOfTheLoadIntact)
+{
+    load("keeper");
+    EXPECT_THAT(take_events(),
+        ElementsAre("K1:created", "K1:active", "K2:created", "K2:active", "K3:created", "K3:active"));
+    ASSERT_TRUE(world.load_scene("second"));
+    frames(1);
+    EXPECT_TRUE(world.find("K2"));
+    EXPECT_FALSE(world.find("K3"));
+}
+
 } // namespace
 } // namespace core_test

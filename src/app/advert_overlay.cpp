@@ -178,6 +178,27 @@ void install_advert_overlay(App& app)
                 return inner ? inner(req) : engine::fail("not available");
             });
     }
+    // The card's button on screen (drawable pixels), for tests that tap it.
+    if (auto inner = protocol.handler("ads")) {
+        protocol.add(
+            "ads", [&app, inner](const engine::content::Node& req) -> engine::Result<engine::content::Node> {
+                auto answer = inner(req);
+                if (!answer)
+                    return answer;
+                if (const engine::content::Node* on_show = answer->find("on_show")) {
+                    engine::content::Node shown = *on_show;
+                    const Layout l = layout_for(glm::ivec2(app.world().input().screen_size));
+                    engine::content::Node r = engine::content::Node::object();
+                    r.set("x", l.button.x);
+                    r.set("y", l.button.y);
+                    r.set("w", l.button.z);
+                    r.set("h", l.button.w);
+                    shown.set("button", std::move(r));
+                    answer->set("on_show", std::move(shown));
+                }
+                return answer;
+            });
+    }
     if (auto* rs = app.render_system())
         rs->add_ui_pass([&overlay](rd::Frame& f, glm::ivec2 drawable) { overlay.draw(f, drawable); });
 }

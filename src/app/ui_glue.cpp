@@ -98,6 +98,28 @@ engine::Result<Node> tap_at(engine::World& world, ui::EventSystem& events, engin
 void add_ops(App& app, ui::EventSystem& events)
 {
     engine::World& world = app.world();
+    // find by path also answers the widget's screen rectangle (drawable
+    // pixels, origin top-left) when it is laid out on an active canvas, so a
+    // test can tap it as a finger would.
+    app.protocol().add(
+        "find", [&world, inner = app.protocol().handler("find")](const Node& req) -> engine::Result<Node> {
+            auto answer = inner(req);
+            const Node* path = req.find("path");
+            if (!answer || !path || !path->is_string())
+                return answer;
+            if (const engine::Object* o = world.find(path->as_string()); o && o->active_in_hierarchy()) {
+                const ui::UiLayout layout = ui::UiLayout::build(world, world.input().screen_size);
+                if (const ui::UiNode* node = layout.find(*o)) {
+                    Node r = Node::object();
+                    r.set("x", node->rect.x);
+                    r.set("y", node->rect.y);
+                    r.set("w", node->rect.z);
+                    r.set("h", node->rect.w);
+                    answer->set("rect", std::move(r));
+                }
+            }
+            return answer;
+        });
     app.protocol().add("click", [&world, &events](const Node& req) -> engine::Result<Node> {
         const Node* path = req.find("path");
         if (!path || !path->is_string())

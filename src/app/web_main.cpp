@@ -6,7 +6,9 @@
 // main() has returned by then and static destructors never run on the web,
 // so the App lives on the heap for the page's lifetime and nothing relies on
 // a destructor to save anything: every store write starts a file-system sync.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -73,6 +75,39 @@ private:
     FallbackPicture() = default;
 };
 
+// The GPU behind WebGL 2 as the browser names it unmasked (GL_RENDERER
+// reads a generic name on the web), from a throwaway context; empty if the
+// browser hides it. The caller frees the text.
+EM_JS(char*, unmasked_renderer, (), {
+    var name = "";
+    try {
+        var gl = document.createElement("canvas").getContext("webgl2");
+        var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (info)
+            name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
+        var lose = gl && gl.getExtension("WEBGL_lose_context");
+        if (lose)
+            lose.loseContext();
+    } catch (e) {
+        name = "";
+    }
+    return allocateUTF8(name);
+});
+
+// "?scale=0.5" on the page's address sets the 3D resolution (0.25..1); 0 when absent.
+EM_JS(double, scale_from_address, (), {
+    var v = Number(new URLSearchParams(location.search).get("scale"));
+    return v > 0 ? v : 0;
+});
+
+bool is_software_name(const std::string& name)
+{
+    for (const char* s : { "SwiftShader", "llvmpipe", "softpipe" })
+        if (name.find(s) != std::string::npos)
+            return true;
+    return false;
+}
+
 struct WebGame {
     std::unique_ptr<app::App> app;
     std::unique_ptr<FallbackPicture> fallback;
@@ -81,6 +116,9 @@ struct WebGame {
     std::int64_t presses = 0; // pointer presses the game's input state kept after the frame
     std::int64_t downs = 0; // finger downs and real mouse downs SDL received from the page
     bool storage = false;
+    std::string gpu; // the unmasked WebGL renderer name, or empty
+    bool software_gl = false;
+    float scene_scale = 1.0f; // the 3D resolution asked for at start
     std::string answer; // the last automation answer, read by the page
 };
 
@@ -144,6 +182,9 @@ void add_web_op(WebGame& g)
         n.set("downs", g.downs);
         n.set("storage", g.storage);
         n.set("renderer", g.fallback ? "fallback" : "game");
+        n.set("gpu", g.gpu);
+        n.set("software_gl", g.software_gl);
+        n.set("scene_scale", g.scene_scale);
         return n;
     });
 }
@@ -170,6 +211,17 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
         opt.width = w;
         opt.height = h;
     }
+    // The renderer cannot tell software GL on the web (the name it reads is
+    // masked), so it is found here: a CPU rasteriser draws the 3D at half
+    // resolution, as on the desktop, unless the address asks otherwise.
+    if (char* name = unmasked_renderer()) {
+        g.gpu = name;
+        std::free(name);
+    }
+    g.software_gl = is_software_name(g.gpu);
+    const double asked = scale_from_address();
+    opt.render_scale = asked > 0 ? static_cast<float>(asked) : g.software_gl ? 0.5f : 0.0f;
+    g.scene_scale = opt.render_scale > 0 ? std::clamp(opt.render_scale, 0.25f, 1.0f) : 1.0f;
     auto created = app::App::create(opt);
     if (!created) {
         logger()->critical("{}", created.error().message);

@@ -1,10 +1,16 @@
 // Round trips through the real executable: what tests and QA rely on.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game_process.h"
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Exchange {
@@ -107,4 +113,34 @@ TEST(Automation, LoadByNameTakesEffectAtTheEndOfTheFrame)
     EXPECT_THAT(
         game.request(R"({"op":"get","path":"Clock","component":"SampleCountdown","field":"TimeLeft"})"),
         HasSubstr(R"("value":5.0)"));
+}
+
+// The rectangles find and ads answer are where taps land: a tap at the
+// centre of each presses that button (the splash: its advert card first,
+// then the privacy notice's OK); an inactive widget answers no rect.
+TEST(Automation, AnsweredRectsAreWhereTapsLand)
+{
+    const auto centre_tap = [](const std::string& answer, const char* key) {
+        double x = 0, y = 0, w = 0, h = 0;
+        const auto at = answer.find(std::string("\"") + key + R"(":{"x":)");
+        EXPECT_NE(at, std::string::npos) << answer;
+        if (at != std::string::npos)
+            std::sscanf(answer.c_str() + at + std::strlen(key) + 8, "%lf,\"y\":%lf,\"w\":%lf,\"h\":%lf", &x,
+                &y, &w, &h);
+        EXPECT_GT(w, 0) << answer;
+        EXPECT_GT(h, 0) << answer;
+        return R"({"op":"tap","x":)" + std::to_string(x + w / 2) + R"(,"y":)" + std::to_string(y + h / 2)
+            + "}";
+    };
+    GameProcess game({ "--scene", "splash" });
+    game.request(R"({"op":"step","frames":200})"); // the app-open card may close now
+    EXPECT_THAT(game.request(centre_tap(game.request(R"({"op":"ads"})"), "button")),
+        HasSubstr(R"("hit":"advert overlay","clicked":true)"));
+    EXPECT_THAT(game.request(R"({"op":"ads"})"), Not(HasSubstr("on_show")));
+
+    const std::string ok = game.request(R"({"op":"find","path":"Canvas/privacyPanel/Ok"})");
+    EXPECT_THAT(game.request(centre_tap(ok, "rect")),
+        HasSubstr(R"("target":"Canvas/privacyPanel/Ok","component":"Button","clicked":true)"));
+    EXPECT_THAT(game.request(R"({"op":"find","path":"Canvas/privacyPanel/Ok"})"),
+        AllOf(HasSubstr(R"("active":false)"), Not(HasSubstr("rect"))));
 }

@@ -6,6 +6,8 @@ if(NOT XVFB_RUN)
     cmake_language(EXIT 77)
 endif()
 set(ENV{LIBGL_ALWAYS_SOFTWARE} 1)
+# Sanitizer builds: leaks of SDL's D-Bus link and of the GL driver are not ours.
+set(ENV{LSAN_OPTIONS} "suppressions=${SUPP}:print_suppressions=0")
 file(REMOVE ${SHOT})
 file(MAKE_DIRECTORY ${DATA})
 execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${GAME} --scene render_test --data-dir ${DATA}

@@ -12,6 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 function arg(name, fallback) {
@@ -92,15 +93,19 @@ const mobileUA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (K
 const portrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
 const landscape = { ...portrait, width: 844, height: 390, isLandscape: true };
 
-async function open(ctx, { before } = {}) {
+async function open(ctx, { before, viewport = portrait, query = '', intercept } = {}) {
   const page = await ctx.newPage();
-  await page.emulate({ viewport: portrait, userAgent: mobileUA });
+  await page.emulate({ viewport, userAgent: mobileUA });
+  if (intercept) {
+    await page.setRequestInterception(true);
+    page.on('request', intercept);
+  }
   const log = { console: [], errors: [] };
   page.on('console', (m) => log.console.push(m.text()));
   page.on('pageerror', (e) => log.errors.push(e.message));
   page.on('requestfailed', (r) => log.errors.push(`request failed: ${r.url()}`));
   if (before) await page.evaluateOnNewDocument(before);
-  await page.goto(base, { waitUntil: 'load' });
+  await page.goto(base + query, { waitUntil: 'load' });
   return { page, log };
 }
 // Runs a function in the page without counting as a user gesture (puppeteer's
@@ -146,8 +151,89 @@ async function judgeShot(page, file) {
   }, Buffer.from(png).toString('base64'));
 }
 const goodShot = (s) => s.colours >= 3 && s.top <= 0.95;
+// A step's screenshot, retried for a second while a fade or a panel settles.
+async function stepShot(page, name) {
+  let s;
+  for (let i = 0; i < 5 && !(s && goodShot(s)); i++) {
+    if (s) await sleep(250);
+    s = await judgeShot(page, path.join(shots, name));
+  }
+  return s;
+}
 
-const results = { chromium: await browser.version(), checks };
+const find = (page, p) => automation(page, { op: 'find', path: p });
+const active = async (page, p) => (await find(page, p)).active === true;
+// Polls the scene until it has that name (the game runs in real time here).
+const waitScene = (page, name, ms = 20000) =>
+  until(async () => {
+    const s = await automation(page, { op: 'scene' });
+    return s.name === name ? s : null;
+  }, ms);
+// downs: what SDL received from the page; presses: what the game's input
+// state kept (an overlay on top, e.g. an advert card, may swallow a press,
+// but nothing may double one).
+const pointer = async (page) => {
+  const w = await automation(page, { op: 'web' });
+  return { downs: w.downs, presses: w.presses };
+};
+// A finger tap on the canvas at a point in drawable pixels (the automation
+// protocol's units): CSS px = device px / devicePixelRatio, plus the canvas's
+// place on the page. Answers what the tap caused.
+async function tapAt(page, x, y) {
+  const box = await js(page, () => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return { left: b.left, top: b.top, ratio: devicePixelRatio };
+  });
+  const before = await pointer(page);
+  await page.touchscreen.tap(box.left + x / box.ratio, box.top + y / box.ratio);
+  await until(async () => (await pointer(page)).downs > before.downs, 2000);
+  await sleep(300); // a duplicate (a mouse event the browser derived from the touch) would be in by now
+  const now = await pointer(page);
+  return { downs: now.downs - before.downs, presses: now.presses - before.presses };
+}
+const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
+// Taps a widget where the game lays it out (find's rect).
+async function tapWidget(page, p) {
+  const f = await find(page, p);
+  if (!f.ok || !f.rect) throw new Error(`cannot tap ${p}: ${JSON.stringify(f)}`);
+  return { path: p, ...(await tapAt(page, ...centre(f.rect))) };
+}
+// An advert card on screen: waits until it may close and taps its button.
+async function closeAdvert(page) {
+  const shown = await until(async () => {
+    const a = await automation(page, { op: 'ads' });
+    return a.on_show && a.on_show.can_close ? a.on_show : null;
+  }, 15000);
+  if (!shown) throw new Error('the advert card never offered its close button');
+  const tap = await tapAt(page, ...centre(shown.button));
+  const gone = await until(async () => !(await automation(page, { op: 'ads' })).on_show, 2000);
+  return { path: 'advert close', ...tap, closed: gone };
+}
+const advertUp = async (page) => !!(await automation(page, { op: 'ads' })).on_show;
+// Frames per second over a few seconds: the browser's animation callback and
+// the game's own frames.
+async function measureFps(page, ms = 3000) {
+  const f0 = (await automation(page, { op: 'web' })).frames;
+  const raf = await js(page, (span) => new Promise((done) => {
+    let n = 0;
+    const t0 = performance.now();
+    const tick = (now) => (++n, now - t0 < span ? requestAnimationFrame(tick) : done({ n, ms: now - t0 }));
+    requestAnimationFrame(tick);
+  }), ms);
+  const f1 = (await automation(page, { op: 'web' })).frames;
+  return { raf_fps: +(raf.n * 1000 / raf.ms).toFixed(1), game_fps: +((f1 - f0) * 1000 / raf.ms).toFixed(1) };
+}
+
+// What a phone downloads, raw and gzipped (as a server would send it).
+const download = { files: {}, bytes: 0, gzip_bytes: 0 };
+for (const f of fs.readdirSync(site)) {
+  const data = fs.readFileSync(path.join(site, f));
+  const gz = zlib.gzipSync(data, { level: 9 }).length;
+  download.files[f] = { bytes: data.length, gzip_bytes: gz };
+  download.bytes += data.length;
+  download.gzip_bytes += gz;
+}
+const results = { chromium: await browser.version(), download, checks };
 let status = 0;
 try {
   // ---------------------------------------------------------- first visit, portrait
@@ -195,22 +281,8 @@ try {
   // ---------------------------------------------------------- taps and audio
   const audioState = () => js(page, () => window.Module?.SDL2?.audioContext?.state ?? 'none');
   const audioBefore = await audioState();
-  // downs: what SDL received from the page; presses: what the game's input
-  // state kept (an overlay on top, e.g. an advert card, may swallow a press,
-  // but nothing may double one).
-  const pointer = async () => {
-    const w = await automation(page, { op: 'web' });
-    return { downs: w.downs, presses: w.presses };
-  };
   const taps = [];
-  for (const [x, y] of [[422, 195], [200, 300]]) {
-    const before = await pointer();
-    await page.touchscreen.tap(x, y);
-    await until(async () => (await pointer()).downs > before.downs, 2000);
-    await sleep(300); // a duplicate (a mouse event the browser derived from the touch) would be in by now
-    const now = await pointer();
-    taps.push({ downs: now.downs - before.downs, presses: now.presses - before.presses });
-  }
+  for (const [x, y] of [[422, 195], [200, 300]]) taps.push(await tapAt(page, x * canvas.dpr, y * canvas.dpr));
   if (web.renderer === 'fallback') skip('a tap counts once', 'no window module in this build: nothing reads input yet');
   else check('a tap counts once', taps.every((t) => t.downs === 1 && t.presses <= 1), { per_tap: taps });
   const audioAfter = await audioState();
@@ -219,6 +291,56 @@ try {
   const fullscreen = await js(page, () => window.Module.daFullscreen ?? null);
   check('the first tap asks for fullscreen', fullscreen !== null, fullscreen);
   await page.screenshot({ path: path.join(shots, 'web-landscape-after-taps.png') });
+
+  // ---------------------------------------------------------- the first playable by taps
+  if (web.renderer === 'fallback') {
+    skip('the first playable by taps', 'no window module in this build: nothing reads input yet');
+  } else {
+    const widgetTaps = [];
+    // The start-up scene hands over to the splash after its wait; the
+    // splash's app-open advert card comes up over the privacy notice.
+    const splash = await waitScene(page, 'splash');
+    const splashShot = await stepShot(page, 'web-splash.png');
+    check('the splash comes after the start-up scene, with the privacy notice under its advert',
+      !!splash && goodShot(splashShot) && (await active(page, 'Canvas/privacyPanel')) && !(await active(page, 'Canvas/loadingPanel')),
+      { scene: splash, shot: splashShot });
+    if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
+    const privacyShot = await stepShot(page, 'web-privacy.png');
+    const entriesNow = async () => Object.fromEntries(((await automation(page, { op: 'store' })).keys || []).map((k) => [k.key, k.value]));
+    const privacyBefore = (await entriesNow()).privacy;
+    check('the privacy notice shows until accepted', goodShot(privacyShot) && (await active(page, 'Canvas/privacyPanel')) && privacyBefore !== 1,
+      { shot: privacyShot, privacy: privacyBefore ?? null });
+
+    widgetTaps.push(await tapWidget(page, 'Canvas/privacyPanel/Ok'));
+    const accepted = await until(async () => (await entriesNow()).privacy === 1, 3000);
+    check('tapping OK stores privacy = 1 and shows the loading panel',
+      accepted && !(await active(page, 'Canvas/privacyPanel')) && (await active(page, 'Canvas/loadingPanel')));
+
+    const menu = await waitScene(page, 'mainMenu');
+    if (menu && (await advertUp(page))) widgetTaps.push(await closeAdvert(page));
+    const menuShot = await stepShot(page, 'web-main-menu.png');
+    check('the main menu follows the loading panel', !!menu && menu.index === 3 && goodShot(menuShot) && (await active(page, 'Canvas/main_panel')),
+      { scene: menu, shot: menuShot });
+
+    await automation(page, { op: 'audio' }); // takes the one-shots played so far
+    widgetTaps.push(await tapWidget(page, 'Canvas/main_panel/temp_play'));
+    const clicks = ((await automation(page, { op: 'audio' })).one_shots || []).length;
+    check('PLAY ACADEMY runs once (one click sound) and opens the loading screen',
+      clicks === 1 && (await active(page, 'Canvas/loading_panel')), { one_shots: clicks });
+
+    const gameplay = await waitScene(page, 'DrivingAcademy');
+    const startPanel = gameplay && (await find(page, 'Canvas/start_panel/StartButton'));
+    const gameplayShot = await stepShot(page, 'web-gameplay.png');
+    check('the gameplay scene opens on its start panel', !!gameplay && gameplay.index === 4 && goodShot(gameplayShot)
+      && (await active(page, 'Canvas/start_panel')) && !!startPanel?.rect,
+      { scene: gameplay, shot: gameplayShot, start_button: startPanel?.rect });
+    check('each widget tap counts once', widgetTaps.length >= 2 && widgetTaps.every((t) => t.downs === 1 && t.presses <= 1),
+      { per_tap: widgetTaps });
+
+    const w = await automation(page, { op: 'web' });
+    results.gameplay = { gpu: w.gpu, software_gl: w.software_gl, scene_scale: w.scene_scale, ...(await measureFps(page)) };
+    check('the gameplay scene keeps drawing', results.gameplay.game_fps > 0, results.gameplay);
+  }
 
   // ---------------------------------------------------------- automation and store
   const scene = await automation(page, { op: 'scene' });
@@ -246,7 +368,33 @@ try {
     log: ((await automation(page, { op: 'log' })).lines || []).filter((l) => l.level !== 'info' && l.level !== 'debug') };
   check('the store keeps its values across a reload', kept,
     { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
+  if (web.renderer !== 'fallback') {
+    // privacy = 1 was stored by the OK tap: the splash goes straight to its loading panel.
+    const again = await waitScene(page, 'splash');
+    await until(async () => (await automation(page, { op: 'web' })).frames > 0 && (await active(page, 'Canvas/loadingPanel')), 2000);
+    check('after a reload the privacy notice is not shown again',
+      after.privacy === 1 && !!again && !(await active(page, 'Canvas/privacyPanel')) && (await active(page, 'Canvas/loadingPanel')),
+      { privacy: after.privacy ?? null, scene: again });
+  }
   await page.close();
+
+  // ---------------------------------------------------------- gameplay at full 3D resolution
+  if (web.renderer !== 'fallback') {
+    // The same scene with the 3D at the drawable's full size (?scale=1), for
+    // the figures: software GL otherwise draws it at half.
+    const c = await browser.createBrowserContext();
+    const { page: p } = await open(c, { viewport: landscape, query: '?scale=1' });
+    await firstFrame(p);
+    await automation(p, { op: 'store_set', key: 'level_no', type: 'int', value: 1 });
+    await automation(p, { op: 'store_set', key: 'mode', type: 'int', value: 1 });
+    await automation(p, { op: 'load', name: 'DrivingAcademy' });
+    const s = await waitScene(p, 'DrivingAcademy', 10000);
+    const w = await automation(p, { op: 'web' });
+    results.gameplay_full_scale = { scene_scale: w.scene_scale, ...(await measureFps(p)) };
+    check('the gameplay scene draws at full 3D resolution too', !!s && w.scene_scale === 1 && results.gameplay_full_scale.game_fps > 0,
+      results.gameplay_full_scale);
+    await c.close();
+  }
 
   // ---------------------------------------------------------- without IndexedDB
   {
@@ -279,6 +427,25 @@ try {
     }), 5000);
     check('without WebGL 2: a clear message', /WebGL 2/.test(msg), msg);
     await p.screenshot({ path: path.join(shots, 'web-no-webgl2.png') });
+    await c.close();
+  }
+
+  // ---------------------------------------------------------- content fails to download
+  {
+    const c = await browser.createBrowserContext();
+    const { page: p } = await open(c, {
+      viewport: landscape,
+      intercept: (r) => (r.url().endsWith('.data') ? r.abort('failed') : r.continue()),
+    });
+    const msg = await until(() => js(p, () => {
+      const e = document.getElementById('error');
+      return getComputedStyle(e).display !== 'none' ? e.textContent : '';
+    }), 5000);
+    // Not frozen: the page still answers and runs its animation frames.
+    const alive = await js(p, () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
+    check('content download fails: a clear message, the page stays responsive',
+      /could not download/.test(msg) && alive && !(await visible(p, '#loading')), msg);
+    await p.screenshot({ path: path.join(shots, 'web-no-content.png') });
     await c.close();
   }
 } catch (e) {

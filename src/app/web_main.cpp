@@ -115,6 +115,7 @@ struct WebGame {
     std::int64_t frames = 0;
     std::int64_t presses = 0; // pointer presses the game's input state kept after the frame
     std::int64_t downs = 0; // finger downs and real mouse downs SDL received from the page
+    std::int64_t ups = 0; // the same for finger ups and real mouse ups
     bool storage = false;
     std::string gpu; // the unmasked WebGL renderer name, or empty
     bool software_gl = false;
@@ -150,6 +151,8 @@ int count_downs(void* user, SDL_Event* e)
     auto& g = *static_cast<WebGame*>(user);
     if (e->type == SDL_FINGERDOWN || (e->type == SDL_MOUSEBUTTONDOWN && e->button.which != SDL_TOUCH_MOUSEID))
         ++g.downs;
+    if (e->type == SDL_FINGERUP || (e->type == SDL_MOUSEBUTTONUP && e->button.which != SDL_TOUCH_MOUSEID))
+        ++g.ups;
     return 1;
 }
 
@@ -180,6 +183,7 @@ void add_web_op(WebGame& g)
         n.set("frames", g.frames);
         n.set("presses", g.presses);
         n.set("downs", g.downs);
+        n.set("ups", g.ups);
         n.set("storage", g.storage);
         n.set("renderer", g.fallback ? "fallback" : "game");
         n.set("gpu", g.gpu);

@@ -174,7 +174,7 @@ const waitScene = (page, name, ms = 20000) =>
 // but nothing may double one).
 const pointer = async (page) => {
   const w = await automation(page, { op: 'web' });
-  return { downs: w.downs, presses: w.presses };
+  return { downs: w.downs, ups: w.ups, presses: w.presses };
 };
 // A finger tap on the canvas at a point in drawable pixels (the automation
 // protocol's units): CSS px = device px / devicePixelRatio, plus the canvas's
@@ -189,7 +189,7 @@ async function tapAt(page, x, y) {
   await until(async () => (await pointer(page)).downs > before.downs, 2000);
   await sleep(300); // a duplicate (a mouse event the browser derived from the touch) would be in by now
   const now = await pointer(page);
-  return { downs: now.downs - before.downs, presses: now.presses - before.presses };
+  return { downs: now.downs - before.downs, ups: now.ups - before.ups, presses: now.presses - before.presses };
 }
 const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
 // Taps a widget where the game lays it out (find's rect).

@@ -70,11 +70,16 @@ constexpr std::array<Range, 6> k_ranges { { { 32, 95 }, { 160, 96 }, { 0x2013, 2
 
 Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
 {
-    std::ifstream in(ttf, std::ios::binary);
+    // One read of the whole file: a byte-at-a-time stream copy cost most of
+    // the game's start-up.
+    std::ifstream in(ttf, std::ios::binary | std::ios::ate);
     if (!in)
         return fail("render: font {} cannot be read; text will not be drawn", ttf.string());
-    const std::vector<unsigned char> data(
-        (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+        data.clear();
     stbtt_fontinfo info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return fail("render: {} is not a TrueType font; text will not be drawn", ttf.string());

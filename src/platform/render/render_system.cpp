@@ -29,13 +29,9 @@ std::filesystem::path RenderSystem::default_font_file()
 
 RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font_file)
     : m_renderer(renderer)
+    , m_font_file(font_file)
     , m_meshes(std::make_unique<Meshes>())
 {
-    if (auto f = Font::load(font_file); f)
-        m_font.emplace(std::move(*f));
-    else
-        logger()->error("{}", f.error().message);
-
     if (!m_renderer) {
         // Headless: stand-in ids so built frames still name their meshes.
         for (std::size_t i = 0; i < m_meshes->ids.size(); ++i)
@@ -46,11 +42,23 @@ RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font
         make_capsule(), make_quad() };
     for (std::size_t i = 0; i < data.size(); ++i)
         m_meshes->ids[i] = m_renderer->upload(data[i]);
-    if (m_font)
-        m_renderer->add_font(*m_font);
+    if (const Font* f = font())
+        m_renderer->add_font(*f);
 }
 
 RenderSystem::~RenderSystem() = default;
+
+const Font* RenderSystem::font() const
+{
+    if (!m_font_tried) {
+        m_font_tried = true; // baking the atlas is the costly part of start-up: once, when needed
+        if (auto f = Font::load(m_font_file); f)
+            m_font.emplace(std::move(*f));
+        else
+            logger()->error("{}", f.error().message);
+    }
+    return m_font ? &*m_font : nullptr;
+}
 
 void RenderSystem::add_ui_pass(UiPass pass)
 {

@@ -46,10 +46,10 @@ public:
     bool is_windowed() const { return m_renderer != nullptr; }
     Renderer* renderer() const { return m_renderer; }
 
-    // The UI font (UiText::font 0), loaded also headless so text can be
-    // measured; nullptr if no font file could be read (text then draws
-    // nothing; logged once).
-    const Font* font() const { return m_font ? &*m_font : nullptr; }
+    // The UI font (UiText::font 0): loaded with the renderer when windowed,
+    // on first use headless (only text measuring needs it there); nullptr if
+    // no font file could be read (text then draws nothing; logged once).
+    const Font* font() const;
 
     // The drawable's size in pixels; set by the window each frame.
     void set_drawable_size(glm::ivec2 size) { m_drawable = size; }
@@ -68,7 +68,9 @@ public:
 
 private:
     Renderer* m_renderer = nullptr;
-    std::optional<Font> m_font;
+    std::filesystem::path m_font_file;
+    mutable std::optional<Font> m_font;
+    mutable bool m_font_tried = false;
     std::vector<UiPass> m_ui_passes;
     glm::ivec2 m_drawable { 1280, 720 };
     Frame m_last;

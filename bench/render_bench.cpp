@@ -92,6 +92,11 @@ Setup& setup()
         for (std::size_t i = 0; i < 2; ++i) {
             RendererDesc desc;
             desc.soft_shadows = i == 1;
+            // Knobs for finding where the time goes (see docs/performance.md).
+            if (const char* v = std::getenv("DA_BENCH_SCENE_SCALE"))
+                desc.scene_scale = std::strtof(v, nullptr);
+            if (const char* v = std::getenv("DA_BENCH_SHADOW_PX"))
+                desc.shadow_map_px = static_cast<int>(std::strtol(v, nullptr, 10));
             auto r = Renderer::create(desc);
             if (!r)
                 die(r.error());

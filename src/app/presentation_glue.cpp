@@ -288,6 +288,10 @@ void PresentationModule::handle(const SDL_Event& e)
                     it->phase = engine::TouchPhase::Moved;
                 in.pointer_events.push_back({ PE::Kind::Move, id, pos });
             }
+        } else if (e.type == SDL_FINGERUP) {
+            // An overlay that swallowed the finger's touch (the advert card)
+            // still needs the lift: its button acts on release.
+            in.pointer_events.push_back({ PE::Kind::Release, id, pos });
         }
         break;
     }

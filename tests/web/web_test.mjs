@@ -305,7 +305,6 @@ try {
       !!splash && goodShot(splashShot) && (await active(page, 'Canvas/privacyPanel')) && !(await active(page, 'Canvas/loadingPanel')),
       { scene: splash, shot: splashShot });
     if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
-    console.log('DEBUG', JSON.stringify(widgetTaps), JSON.stringify(await automation(page, { op: 'ads' })), JSON.stringify(await automation(page, { op: 'log' })).slice(-3000));
     const privacyShot = await stepShot(page, 'web-privacy.png');
     const entriesNow = async () => Object.fromEntries(((await automation(page, { op: 'store' })).keys || []).map((k) => [k.key, k.value]));
     const privacyBefore = (await entriesNow()).privacy;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "app/engine_sound.h"
 #include "app/sample_behaviours.h"
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
@@ -30,6 +31,7 @@ void register_all_classes()
     register_physics(engine::registry());
     register_presentation(engine::registry());
     register_ui(engine::registry());
+    engine::registry().add<EngineSound>("EngineSound");
     register_game(engine::registry());
 }
 

@@ -78,7 +78,8 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
     const std::streamoff size = in.tellg();
     std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
     in.seekg(0);
-    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+    if (!data.empty()
+        && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
         data.clear();
     stbtt_fontinfo info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web version and drives it in Debian's chromium as a phone
-# (tests/web/web_test.mjs): loads, draws, taps, audio unlock, store across a
-# reload, no-storage and no-WebGL 2 pages. Screenshots: docs/screenshots/web-*.png;
-# figures: build/web/web-test.json.
+# (tests/web/web_test.mjs): loads, draws, the first playable by taps, audio
+# unlock, store across a reload, no-storage, no-WebGL 2 and no-content pages.
+# Screenshots: docs/screenshots/web-*.png; figures: build/web/web-test.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 site="$(tools/web-build.sh)"

@@ -1,6 +1,8 @@
 // The web build in Debian's chromium, as a phone: 390x844 CSS px at DPR 3
-// with touch, then the same page turned to landscape (844x390). Serves the
-// site itself on 127.0.0.1 and drives the game through window.daAutomation.
+// with touch, then the same page turned to landscape (844x390), where it
+// plays the first playable by taps on the canvas: splash, privacy notice,
+// main menu, gameplay start panel. Serves the site itself on 127.0.0.1 and
+// reads the game through window.daAutomation.
 //
 //   node web_test.mjs --site build/web/site [--shots docs/screenshots] [--results FILE] [--chromium PATH]
 //

@@ -45,6 +45,9 @@
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                                     \
     X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                                                   \
     X(PFNGLDRAWELEMENTSPROC, glDrawElements)                                                                 \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)                                               \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)                                         \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)                                                   \
     X(PFNGLENABLEPROC, glEnable)                                                                             \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                           \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                 \
@@ -96,6 +99,9 @@ DA_GL_FUNCTIONS(DA_GL_DECLARE)
 #define glBindBuffer da_glBindBuffer
 #define glBindFramebuffer da_glBindFramebuffer
 #define glBindRenderbuffer da_glBindRenderbuffer
+#define glDrawElementsInstanced da_glDrawElementsInstanced
+#define glDisableVertexAttribArray da_glDisableVertexAttribArray
+#define glVertexAttribDivisor da_glVertexAttribDivisor
 #define glBlitFramebuffer da_glBlitFramebuffer
 #define glDeleteRenderbuffers da_glDeleteRenderbuffers
 #define glFramebufferRenderbuffer da_glFramebufferRenderbuffer

@@ -166,7 +166,9 @@ struct Renderer::Impl {
     std::array<std::array<MeshProgram, k_pattern_count>, 2> mesh_programs {};
     SkyProgram sky;
     GLuint shadow_program = 0;
-    GLint shadow_mvp = -1;
+    GLuint instance_vbo = 0; // per-instance transforms of the instanced shadow draws
+    std::vector<std::pair<std::uint32_t, glm::mat4>> casters; // mesh id, light-space transform
+    std::vector<glm::mat4> instances;
     GLuint billboard_program = 0;
     GLint billboard_view = -1, billboard_proj = -1;
     GLuint ui_program = 0;
@@ -257,7 +259,7 @@ Renderer::Impl::~Impl()
             glDeleteProgram(p);
     const std::array<GLuint, 3> vaos { empty_vao, billboard_vao, ui_vao };
     glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
-    const std::array<GLuint, 2> buffers { billboard_vbo, ui_vbo };
+    const std::array<GLuint, 3> buffers { billboard_vbo, ui_vbo, instance_vbo };
     glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
@@ -315,11 +317,13 @@ Result<void> Renderer::Impl::init()
     sky.to_sun = u(sky.id, "u_to_sun");
     sky.sun_color = u(sky.id, "u_sun_color");
 
-    auto shp = link("shadow.vert", "shadow.frag", { "a_position" });
+    // a_light_mvp takes locations 3 to 6, past the mesh attributes.
+    auto shp
+        = link("shadow.vert", "shadow.frag", { "a_position", "unused_normal", "unused_uv", "a_light_mvp" });
     if (!shp)
         return tl::unexpected(shp.error());
     shadow_program = *shp;
-    shadow_mvp = u(shadow_program, "u_light_mvp");
+    glGenBuffers(1, &instance_vbo);
 
     auto bp = link(
         "billboard.vert", "billboard.frag", { "a_center", "a_corner", "a_size", "a_color", "a_additive" });
@@ -634,13 +638,50 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_program);
+    // One instanced draw per mesh: the software rasteriser pays per draw far
+    // more than per shadow-map pixel.
+    casters.clear();
     for (std::size_t i : opaque) {
         const DrawItem& item = f.items[i];
-        if (!item.cast_shadows || item.material.emissive)
-            continue;
-        const glm::mat4 mvp = light_vp * item.model;
-        glUniformMatrix4fv(shadow_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-        draw_mesh(*find_mesh(item.mesh));
+        if (item.cast_shadows && !item.material.emissive)
+            casters.emplace_back(item.mesh.value, light_vp * item.model);
+    }
+    if (casters.empty()) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return;
+    }
+    std::stable_sort(
+        casters.begin(), casters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    instances.clear();
+    for (const auto& c : casters)
+        instances.push_back(c.second);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)),
+        instances.data(), GL_STREAM_DRAW);
+    for (std::size_t start = 0; start < casters.size();) {
+        std::size_t end = start;
+        while (end < casters.size() && casters[end].first == casters[start].first)
+            ++end;
+        const GpuMesh& m = *find_mesh(MeshId { casters[start].first });
+        bind_vao(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        for (GLuint col = 0; col < 4; ++col) {
+            const GLuint loc = 3 + col;
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                reinterpret_cast<const void*>(start * sizeof(glm::mat4) + col * sizeof(glm::vec4)));
+            glVertexAttribDivisor(loc, 1);
+        }
+        const auto count = static_cast<GLsizei>(end - start);
+        glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
+        ++stats.draw_calls;
+        stats.triangles += m.index_count / 3 * count;
+        // Leave the mesh's VAO as the other passes expect it.
+        for (GLuint col = 0; col < 4; ++col) {
+            glVertexAttribDivisor(3 + col, 0);
+            glDisableVertexAttribArray(3 + col);
+        }
+        start = end;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }

@@ -460,6 +460,6 @@ try {
 if (resultsFile) fs.writeFileSync(resultsFile, JSON.stringify(results, null, 2) + '\n');
 const failed = checks.filter((c) => c.result === 'fail').length;
 const skipped = checks.filter((c) => c.result === 'skip').length;
-console.log(`web_test: ${checks.length - failed - skipped} passed, ${skipped} skipped, ${failed} failed`);
+console.log(`web_test: ${checks.length - failed - skipped} passed, ${failed} failed, ${skipped} skipped`);
 status = failed ? 1 : 0;
 process.exit(status);

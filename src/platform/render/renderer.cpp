@@ -171,8 +171,9 @@ struct Renderer::Impl {
     std::vector<glm::mat4> instances;
     GLuint billboard_program = 0;
     GLint billboard_view = -1, billboard_proj = -1;
-    GLuint ui_program = 0;
-    GLint ui_screen = -1, ui_atlas = -1;
+    // [0] plain rects and text, [1] with the fill modes.
+    std::array<GLuint, 2> ui_programs {};
+    std::array<GLint, 2> ui_screen { -1, -1 }, ui_atlas { -1, -1 };
 
     std::vector<GpuMesh> meshes; // MeshId n is meshes[n - 1]
     std::vector<FontSlot> fonts;
@@ -253,7 +254,8 @@ Renderer::Impl::~Impl()
         for (const auto& p : set)
             if (p.id)
                 glDeleteProgram(p.id);
-    const std::array<GLuint, 4> programs { sky.id, shadow_program, billboard_program, ui_program };
+    const std::array<GLuint, 5> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
+        ui_programs[1] };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
@@ -333,12 +335,15 @@ Result<void> Renderer::Impl::init()
     billboard_view = u(billboard_program, "u_view");
     billboard_proj = u(billboard_program, "u_proj");
 
-    auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" });
-    if (!up)
-        return tl::unexpected(up.error());
-    ui_program = *up;
-    ui_screen = u(ui_program, "u_screen");
-    ui_atlas = u(ui_program, "u_atlas");
+    for (std::size_t i = 0; i < ui_programs.size(); ++i) {
+        auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" },
+            i == 0 ? "" : "#define UI_FILL 1\n");
+        if (!up)
+            return tl::unexpected(up.error());
+        ui_programs[i] = *up;
+        ui_screen[i] = u(ui_programs[i], "u_screen");
+        ui_atlas[i] = u(ui_programs[i], "u_atlas");
+    }
 
     // Shadow map: depth texture with hardware comparison for PCF.
     const GLsizei side = std::clamp(desc.shadow_map_px, 256, 8192);
@@ -844,23 +849,25 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         std::size_t count = 0;
         std::optional<glm::ivec4> scissor;
         GLuint texture = 0;
+        bool fill = false; // drawn with the fill variant
     };
     std::vector<Batch> batches;
     ui_vertices.clear();
 
-    const auto batch_for = [&](const std::optional<glm::vec4>& clip, GLuint texture) -> Batch& {
+    const auto batch_for = [&](const std::optional<glm::vec4>& clip, GLuint texture, bool fill) -> Batch& {
         std::optional<glm::ivec4> sc;
         if (clip)
             sc = scissor_from_ui_clip(*clip, drawable);
         if (!batches.empty()) {
             Batch& b = batches.back();
-            if (b.scissor == sc && (texture == 0 || b.texture == 0 || b.texture == texture)) {
+            if (b.scissor == sc && b.fill == fill
+                && (texture == 0 || b.texture == 0 || b.texture == texture)) {
                 if (texture != 0)
                     b.texture = texture;
                 return b;
             }
         }
-        batches.push_back(Batch { ui_vertices.size(), 0, sc, texture });
+        batches.push_back(Batch { ui_vertices.size(), 0, sc, texture, fill });
         return batches.back();
     };
     const auto quad
@@ -886,7 +893,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 || (rect->fill != FillMode::None && amount <= 0.0f))
                 continue;
             const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
-            Batch& b = batch_for(cmd.clip, 0);
+            const bool fills = rect->fill != FillMode::None && amount < 1.0f;
+            Batch& b = batch_for(cmd.clip, 0, fills);
             quad(b, rc, glm::vec4(-half, half), rect->color,
                 glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
                 glm::vec2(static_cast<float>(rect->fill), amount));
@@ -903,7 +911,7 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             }
             const FontSlot& slot = fonts[static_cast<std::size_t>(text->font)];
-            Batch& b = batch_for(cmd.clip, slot.texture);
+            Batch& b = batch_for(cmd.clip, slot.texture, false);
             for (const GlyphQuad& g : slot.font.layout(*text))
                 quad(b, g.rect, g.uv, text->color, glm::vec4(0, 0, 0, 1), glm::vec2(0));
         }
@@ -917,14 +925,21 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(ui_program);
-    glUniform2f(ui_screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
-    glUniform1i(ui_atlas, 0);
+    for (std::size_t i = 0; i < ui_programs.size(); ++i) {
+        glUseProgram(ui_programs[i]);
+        glUniform2f(ui_screen[i], static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+        glUniform1i(ui_atlas[i], 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     bind_vao(ui_vao);
+    int program = -1;
     for (const Batch& b : batches) {
         if (b.count == 0)
             continue;
+        if (program != (b.fill ? 1 : 0)) {
+            program = b.fill ? 1 : 0;
+            glUseProgram(ui_programs[static_cast<std::size_t>(program)]);
+        }
         if (b.scissor) {
             if (b.scissor->z <= 0 || b.scissor->w <= 0)
                 continue;

@@ -1,5 +1,7 @@
 // Rounded rectangles by signed distance, fills, and glyphs from the atlas.
-// Output is premultiplied alpha.
+// Output is premultiplied alpha. Compiled twice: without UI_FILL for plain
+// rects and text (most of a canvas), with it for horizontal, vertical and
+// radial fills; software rasterisers pay for every branch on every pixel.
 in vec2 v_local;
 in vec4 v_color;
 in vec4 v_shape;
@@ -9,7 +11,9 @@ uniform sampler2D u_atlas;
 
 out vec4 o_color;
 
+#ifdef UI_FILL
 const float TWO_PI = 6.28318530718;
+#endif
 
 void main()
 {
@@ -23,6 +27,7 @@ void main()
         vec2 q = abs(p) - h + r;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
         a = clamp(0.5 - d, 0.0, 1.0);
+#ifdef UI_FILL
         float amount = v_fill.y;
         if (v_fill.x > 0.5 && v_fill.x < 1.5) {
             a *= clamp(-h.x + 2.0 * h.x * amount - p.x + 0.5, 0.0, 1.0);
@@ -35,6 +40,7 @@ void main()
                 angle += TWO_PI;
             a *= clamp((amount * TWO_PI - angle) * length(p) + 0.5, 0.0, 1.0);
         }
+#endif
     }
     a *= v_color.a;
     o_color = vec4(v_color.rgb * a, a);

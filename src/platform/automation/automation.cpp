@@ -129,6 +129,38 @@ Result<void> set_transform(World& w, Object& o, std::string_view field, const No
     return {};
 }
 
+// What a get or set names: an object and a field of its transform (no
+// component), its "enabled" flag, or a registered field of a component.
+struct FieldTarget {
+    Object* object = nullptr;
+    Component* component = nullptr;
+    const FieldInfo* info = nullptr;
+    std::string field;
+};
+
+Result<FieldTarget> field_target(World& w, const Node& req)
+{
+    auto o = object_at(w, req);
+    if (!o)
+        return fail(o.error());
+    auto field = text_field(req, "field");
+    if (!field)
+        return fail(field.error());
+    FieldTarget t { *o, nullptr, nullptr, *field };
+    if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform")
+        return t;
+    auto c = component_at(**o, req);
+    if (!c)
+        return fail(c.error());
+    t.component = *c;
+    if (t.field == "enabled")
+        return t;
+    t.info = (*c)->class_info().find_field(t.field);
+    if (!t.info)
+        return fail("{} has no field '{}'", (*c)->class_name(), t.field);
+    return t;
+}
+
 } // namespace
 
 Protocol::Protocol(World& world)
@@ -413,67 +445,45 @@ void Protocol::add_core_ops()
     });
 
     add("get", [&w](const Node& req) -> Result<Node> {
-        auto o = object_at(w, req);
-        if (!o)
-            return fail(o.error());
-        auto field = text_field(req, "field");
-        if (!field)
-            return fail(field.error());
+        auto t = field_target(w, req);
+        if (!t)
+            return fail(t.error());
         Node n = Node::object();
-        if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform") {
-            auto v = get_transform(**o, *field);
+        if (!t->component) {
+            auto v = get_transform(*t->object, t->field);
             if (!v)
                 return fail(v.error());
             n.set("value", std::move(*v));
-            return n;
+        } else if (t->field == "enabled") {
+            n.set("value", t->component->enabled());
+        } else {
+            n.set("value", t->info->save(*t->component));
+            n.set("type", t->info->type_name);
         }
-        auto c = component_at(**o, req);
-        if (!c)
-            return fail(c.error());
-        if (*field == "enabled") {
-            n.set("value", (*c)->enabled());
-            return n;
-        }
-        const FieldInfo* f = (*c)->class_info().find_field(*field);
-        if (!f)
-            return fail("{} has no field '{}'", (*c)->class_name(), *field);
-        n.set("value", f->save(**c));
-        n.set("type", f->type_name);
         return n;
     });
 
     add("set", [&w](const Node& req) -> Result<Node> {
-        auto o = object_at(w, req);
-        if (!o)
-            return fail(o.error());
-        auto field = text_field(req, "field");
-        if (!field)
-            return fail(field.error());
+        auto t = field_target(w, req);
+        if (!t)
+            return fail(t.error());
         const Node* value = req.find("value");
         if (!value)
             return fail("set needs a \"value\"");
-        if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform") {
-            if (auto r = set_transform(w, **o, *field, *value); !r)
+        if (!t->component) {
+            if (auto r = set_transform(w, *t->object, t->field, *value); !r)
                 return fail(r.error());
-            return Node::object();
-        }
-        auto c = component_at(**o, req);
-        if (!c)
-            return fail(c.error());
-        if (*field == "enabled") {
+        } else if (t->field == "enabled") {
             if (!value->is_bool())
                 return fail("enabled takes true or false");
-            (*c)->set_enabled(value->as_bool());
-            return Node::object();
+            t->component->set_enabled(value->as_bool());
+        } else {
+            LiveContext ctx(w, fmt::format("{}.{}", t->component->class_name(), t->field));
+            if (auto r = t->info->load(*t->component, *value, ctx); !r)
+                return fail(r.error());
+            if (ctx.m_error)
+                return fail(*ctx.m_error);
         }
-        const FieldInfo* f = (*c)->class_info().find_field(*field);
-        if (!f)
-            return fail("{} has no field '{}'", (*c)->class_name(), *field);
-        LiveContext ctx(w, fmt::format("{}.{}", (*c)->class_name(), *field));
-        if (auto r = f->load(**c, *value, ctx); !r)
-            return fail(r.error());
-        if (ctx.m_error)
-            return fail(*ctx.m_error);
         return Node::object();
     });
 

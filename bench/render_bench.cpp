@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
+#include "platform/render/primitives.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -29,9 +30,10 @@ Frame build_scene(Renderer& r)
 {
     if (auto font = Font::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
         r.add_font(*font);
-    const MeshId plane = r.upload(make_plane());
-    const std::array<MeshId, 4> shapes { r.upload(make_box()), r.upload(make_cylinder()),
-        r.upload(make_sphere()), r.upload(make_capsule()) };
+    // The game's own primitives, with their levels of detail.
+    const std::array<MeshId, 6> p = upload_primitives(r);
+    const MeshId plane = p[3];
+    const std::array<MeshId, 4> shapes { p[0], p[1], p[2], p[4] };
     Frame f;
     CameraView cam;
     cam.view = glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0, 0, -10), glm::vec3(0, 1, 0));
@@ -100,6 +102,10 @@ Setup& setup()
             auto r = Renderer::create(desc);
             if (!r)
                 die(r.error());
+            // As the game picks by default: half-resolution 3D on software GL
+            // (and, inside the renderer, a 1024 shadow map there).
+            if (!std::getenv("DA_BENCH_SCENE_SCALE") && r->is_software())
+                r->set_scene_scale(0.5f);
             out.renderers[i].emplace(std::move(*r));
             out.frame = build_scene(*out.renderers[i]); // same ids in both
         }

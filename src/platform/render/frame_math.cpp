@@ -84,4 +84,36 @@ glm::mat4 sun_view_projection(const Lighting& l, const CameraView* camera, int m
     return proj * view;
 }
 
+Frustum frustum_planes(const glm::mat4& m)
+{
+    // Rows of the matrix combined (Gribb and Hartmann), each plane scaled to
+    // a unit normal so distances are in world units.
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    Frustum f { r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2 };
+    for (glm::vec4& p : f) {
+        const float len = glm::length(glm::vec3(p));
+        if (len > 1e-12f)
+            p /= len;
+    }
+    return f;
+}
+
+bool sphere_in_frustum(const Frustum& frustum, glm::vec3 centre, float radius)
+{
+    for (const glm::vec4& p : frustum)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius)
+            return false;
+    return true;
+}
+
+Sphere world_bounds(const glm::mat4& model, const Sphere& local)
+{
+    const float scale = std::max({ glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+        glm::length(glm::vec3(model[2])) });
+    return { glm::vec3(model * glm::vec4(local.centre, 1.0f)), local.radius * scale };
+}
+
 } // namespace engine::render

@@ -1,11 +1,13 @@
 // src/platform/render/frame_math.h
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "platform/render/frame.h"
@@ -34,5 +36,20 @@ glm::mat4 projection(const CameraView& camera, float aspect);
 // a point ahead of the camera. Snapped to whole texels so shadows do not
 // shimmer as the camera moves.
 glm::mat4 sun_view_projection(const Lighting& lighting, const CameraView* camera, int map_px);
+
+// The six planes (xyz normal pointing inwards, w offset) of the volume a
+// view-projection shows, for culling.
+using Frustum = std::array<glm::vec4, 6>;
+Frustum frustum_planes(const glm::mat4& view_proj);
+
+// False only when the sphere lies wholly outside one of the planes.
+bool sphere_in_frustum(const Frustum& frustum, glm::vec3 centre, float radius);
+
+// A sphere around a model-transformed mesh, from the mesh's own bounds.
+struct Sphere {
+    glm::vec3 centre { 0.0f };
+    float radius = 0.0f;
+};
+Sphere world_bounds(const glm::mat4& model, const Sphere& local);
 
 } // namespace engine::render

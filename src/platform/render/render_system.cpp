@@ -5,7 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/components.h"
-#include "platform/render/mesh.h"
+#include "platform/render/primitives.h"
 #include "platform/render/renderer.h"
 
 namespace engine::render {
@@ -38,10 +38,7 @@ RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font
             m_meshes->ids[i] = MeshId { static_cast<std::uint32_t>(i + 1) };
         return;
     }
-    const std::array<MeshData, 6> data { make_box(), make_cylinder(), make_sphere(), make_plane(),
-        make_capsule(), make_quad() };
-    for (std::size_t i = 0; i < data.size(); ++i)
-        m_meshes->ids[i] = m_renderer->upload(data[i]);
+    m_meshes->ids = upload_primitives(*m_renderer);
     if (const Font* f = font())
         m_renderer->add_font(*f);
 }

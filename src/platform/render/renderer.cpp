@@ -47,6 +47,11 @@ struct GpuMesh {
     GLuint vbo = 0;
     GLuint ebo = 0;
     GLsizei index_count = 0;
+    Sphere bounds; // in the mesh's own space, for culling and ordering
+    // Drawn instead when the mesh would cover fewer than lod_below_px pixels
+    // of radius (0: no coarser level).
+    std::uint32_t lod = 0;
+    float lod_below_px = 0.0f;
 };
 
 struct FontSlot {
@@ -170,10 +175,13 @@ struct Renderer::Impl {
     std::vector<std::pair<std::uint32_t, glm::mat4>> casters; // mesh id, light-space transform
     std::vector<glm::mat4> instances;
     GLuint billboard_program = 0;
+    GLuint present_program = 0; // the scaled-down scene stretched over the window
+    GLint present_scene = -1;
     GLint billboard_view = -1, billboard_proj = -1;
     // [0] plain rects and text, [1] with the fill modes.
-    std::array<GLuint, 2> ui_programs {};
-    std::array<GLint, 2> ui_screen { -1, -1 }, ui_atlas { -1, -1 };
+    // [0] plain rects, [1] rects with the fill modes, [2] glyphs.
+    std::array<GLuint, 3> ui_programs {};
+    std::array<GLint, 3> ui_screen { -1, -1, -1 }, ui_atlas { -1, -1, -1 };
 
     std::vector<GpuMesh> meshes; // MeshId n is meshes[n - 1]
     std::vector<FontSlot> fonts;
@@ -183,6 +191,16 @@ struct Renderer::Impl {
     // The scaled-down target for the 3D scene (scene_scale < 1).
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     glm::ivec2 scene_size { 0, 0 };
+    // What prepare worked out for finish.
+    struct Pending {
+        bool prepared = false;
+        glm::ivec2 drawable { 1, 1 };
+        std::vector<std::size_t> order; // cameras in drawing order
+        glm::mat4 light_vp { 1.0f };
+        bool shadows = false;
+        bool scaled = false; // the scene was drawn to the scaled target
+    };
+    Pending pending;
     bool software = false;
     GLuint empty_vao = 0;
     GLuint billboard_vao = 0, billboard_vbo = 0;
@@ -199,11 +217,23 @@ struct Renderer::Impl {
 
     // Scratch reused across frames.
     std::vector<std::size_t> opaque;
+    std::vector<std::uint32_t> drawn_mesh; // per item: the level of detail this frame draws
+    std::vector<std::pair<float, std::size_t>> visible_sorted; // far distance, item
+    std::vector<std::size_t> visible; // opaque items the camera sees, in drawing order
     std::vector<std::size_t> blended;
     std::vector<std::pair<float, std::size_t>> blended_sorted;
     std::vector<std::size_t> back_to_front;
     std::vector<BillboardVertex> billboard_vertices;
     std::vector<UiVertex> ui_vertices;
+    struct UiBatch {
+        std::vector<UiVertex> vertices;
+        std::optional<glm::ivec4> scissor;
+        GLuint texture = 0;
+        int program = 0;
+        glm::vec4 bounds { 0.0f }; // x0, y0, x1, y1 of its quads
+    };
+    std::vector<UiBatch> ui_batches; // the first ui_batch_count are this frame's
+    std::size_t ui_batch_count = 0;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -239,7 +269,66 @@ struct Renderer::Impl {
     void draw_items(const Frame& f, const std::vector<std::size_t>& which, bool shadows);
     void use_mesh_program(MeshProgram& p);
     void ui_pass(const Frame& f, glm::ivec2 drawable);
+    // drawn_mesh for every item: its mesh, or a coarser level by its size on
+    // the first camera's screen (the shadow pass uses the same levels).
+    void choose_lods(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable);
+    // Every camera's passes into the bound target of that size.
+    void scene_passes(const Frame& f, glm::ivec2 size);
+    // Stretches the scaled-down scene over the bound target: a textured
+    // triangle, as llvmpipe runs glBlitFramebuffer several times slower.
+    void present(GLuint texture);
 };
+
+void Renderer::Impl::choose_lods(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable)
+{
+    drawn_mesh.assign(f.items.size(), 0);
+    glm::vec3 eye(0.0f);
+    float px_per_unit = 0.0f; // pixels of radius per metre at one metre (or at any distance, ortho)
+    bool ortho = false;
+    if (view_camera) {
+        const glm::ivec4 vp = viewport_pixels(view_camera->viewport, drawable);
+        const float aspect = vp.w > 0 ? static_cast<float>(vp.z) / static_cast<float>(vp.w) : 1.0f;
+        const glm::mat4 proj = projection(*view_camera, aspect);
+        px_per_unit = proj[1][1] * 0.5f * static_cast<float>(std::max(vp.w, 1)) * desc.scene_scale;
+        ortho = proj[3][3] == 1.0f;
+        eye = glm::vec3(glm::inverse(view_camera->view)[3]);
+    }
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        const DrawItem& item = f.items[i];
+        const GpuMesh* m = find_mesh(item.mesh);
+        if (!m)
+            continue;
+        std::uint32_t id = item.mesh.value;
+        if (m->lod && view_camera) {
+            const Sphere s = world_bounds(item.model, m->bounds);
+            const float dist = std::max(glm::length(s.centre - eye), 1e-3f);
+            const float px = s.radius * px_per_unit / (ortho ? 1.0f : dist);
+            while (m->lod && px < m->lod_below_px) {
+                id = m->lod;
+                m = find_mesh(MeshId { id });
+            }
+        }
+        drawn_mesh[i] = id;
+    }
+}
+
+void Renderer::Impl::present(GLuint texture)
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(present_program);
+    glUniform1i(present_scene, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    bind_vao(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    ++stats.triangles;
+    glDepthMask(GL_TRUE);
+}
 
 Renderer::Impl::~Impl()
 {
@@ -254,8 +343,8 @@ Renderer::Impl::~Impl()
         for (const auto& p : set)
             if (p.id)
                 glDeleteProgram(p.id);
-    const std::array<GLuint, 5> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
-        ui_programs[1] };
+    const std::array<GLuint, 7> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
+        ui_programs[1], ui_programs[2], present_program };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
@@ -270,7 +359,7 @@ Renderer::Impl::~Impl()
     if (scene_fbo)
         glDeleteFramebuffers(1, &scene_fbo);
     if (scene_color)
-        glDeleteRenderbuffers(1, &scene_color);
+        glDeleteTextures(1, &scene_color);
     if (scene_depth)
         glDeleteRenderbuffers(1, &scene_depth);
 }
@@ -333,11 +422,19 @@ Result<void> Renderer::Impl::init()
         return tl::unexpected(bp.error());
     billboard_program = *bp;
     billboard_view = u(billboard_program, "u_view");
+
+    auto pp = link("present.vert", "present.frag", {});
+    if (!pp)
+        return tl::unexpected(pp.error());
+    present_program = *pp;
+    present_scene = u(present_program, "u_scene");
     billboard_proj = u(billboard_program, "u_proj");
 
     for (std::size_t i = 0; i < ui_programs.size(); ++i) {
         auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" },
-            i == 0 ? "" : "#define UI_FILL 1\n");
+            i == 0       ? ""
+                : i == 1 ? "#define UI_FILL 1\n"
+                         : "#define UI_GLYPH 1\n");
         if (!up)
             return tl::unexpected(up.error());
         ui_programs[i] = *up;
@@ -412,13 +509,15 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
     impl->desc = desc;
     impl->desc.scene_scale
         = std::isfinite(desc.scene_scale) ? std::clamp(desc.scene_scale, 0.25f, 1.0f) : 1.0f;
-    if (auto ok = impl->init(); !ok)
-        return tl::unexpected(ok.error());
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         const std::string_view n(name);
         impl->software
             = n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("SwiftShader") != n.npos;
     }
+    if (impl->desc.shadow_map_px <= 0)
+        impl->desc.shadow_map_px = impl->software ? 1024 : 2048;
+    if (auto ok = impl->init(); !ok)
+        return tl::unexpected(ok.error());
     return Renderer(std::move(impl));
 }
 
@@ -465,6 +564,14 @@ MeshId Renderer::upload(const MeshData& data)
     glBindVertexArray(0);
     m_impl->bound_vao = 0;
     m.index_count = static_cast<GLsizei>(data.indices.size());
+    glm::vec3 lo = data.positions.front(), hi = lo;
+    for (const glm::vec3& p : data.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    m.bounds.centre = 0.5f * (lo + hi);
+    for (const glm::vec3& p : data.positions)
+        m.bounds.radius = std::max(m.bounds.radius, glm::length(p - m.bounds.centre));
     m_impl->meshes.push_back(m);
     return MeshId { static_cast<std::uint32_t>(m_impl->meshes.size()) };
 }
@@ -492,6 +599,20 @@ const Font* Renderer::font(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= m_impl->fonts.size())
         return nullptr;
     return &m_impl->fonts[static_cast<std::size_t>(index)].font;
+}
+
+void Renderer::set_lod(MeshId mesh, MeshId coarse, float below_px)
+{
+    Impl& r = *m_impl;
+    if (!r.find_mesh(mesh) || !r.find_mesh(coarse) || mesh.value == coarse.value)
+        return;
+    // A chain that comes back to the mesh would never end.
+    for (const GpuMesh* c = r.find_mesh(coarse); c && c->lod; c = r.find_mesh(MeshId { c->lod }))
+        if (c->lod == mesh.value)
+            return;
+    GpuMesh& m = r.meshes[mesh.value - 1];
+    m.lod = coarse.value;
+    m.lod_below_px = below_px;
 }
 
 Renderer::Stats Renderer::last_stats() const
@@ -522,16 +643,21 @@ static bool ensure_scene_target(GLuint& fbo, GLuint& color, GLuint& depth, glm::
         return true;
     if (!fbo) {
         glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &color);
+        glGenTextures(1, &color);
         glGenRenderbuffers(1, &depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, want.x, want.y);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, want.x, want.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -541,6 +667,12 @@ static bool ensure_scene_target(GLuint& fbo, GLuint& color, GLuint& depth, glm::
 
 void Renderer::render(const Frame& f, glm::ivec2 drawable)
 {
+    prepare(f, drawable);
+    finish(f);
+}
+
+void Renderer::prepare(const Frame& f, glm::ivec2 drawable)
+{
     Impl& r = *m_impl;
     r.stats = {};
     // GL state may have been touched since the last frame (uploads, other code).
@@ -549,8 +681,8 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     drawable = glm::max(drawable, glm::ivec2(1));
     r.last_drawable = drawable;
 
-    // Opaque items grouped by pattern (the program) and mesh so state changes stay few;
-    // blended ones are sorted per camera.
+    // Opaque items grouped by pattern (the program); each camera orders them
+    // within a group. Blended ones are sorted per camera.
     r.opaque.clear();
     r.blended.clear();
     for (std::size_t i = 0; i < f.items.size(); ++i) {
@@ -568,30 +700,17 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
         return a < b;
     });
 
-    const std::vector<std::size_t> order = camera_order(f.cameras);
-    const CameraView* first = order.empty() ? nullptr : &f.cameras[order.front()];
-    const glm::mat4 light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
-    const bool shadows = f.lighting.shadows && !order.empty();
-    if (shadows)
-        r.shadow_pass(f, light_vp);
-
-    // The scene goes to the scaled target when one is wanted, else straight
-    // to the window.
-    glm::ivec2 scene = drawable;
-    bool scaled = false;
-    if (r.desc.scene_scale < 0.999f) {
-        const glm::ivec2 want
-            = glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
-        scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
-        if (scaled)
-            scene = want;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? r.scene_fbo : 0);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, scene.x, scene.y);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Impl::Pending& p = r.pending;
+    p = {};
+    p.prepared = true;
+    p.drawable = drawable;
+    p.order = camera_order(f.cameras);
+    const CameraView* first = p.order.empty() ? nullptr : &f.cameras[p.order.front()];
+    p.light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
+    p.shadows = f.lighting.shadows && !p.order.empty();
+    r.choose_lods(f, first, drawable);
+    if (p.shadows)
+        r.shadow_pass(f, p.light_vp);
 
     r.billboard_vertices.clear();
     for (const Billboard& b : f.billboards) {
@@ -606,24 +725,54 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     if (!r.billboard_vertices.empty())
         stream(r.billboard_vbo, r.billboard_vertices);
 
-    for (std::size_t i : order) {
+    // The scene goes to the scaled target when one is wanted (drawn here),
+    // else straight to the window (drawn by finish).
+    if (r.desc.scene_scale < 0.999f) {
+        const glm::ivec2 want
+            = glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
+        p.scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
+        if (p.scaled) {
+            glBindFramebuffer(GL_FRAMEBUFFER, r.scene_fbo);
+            r.scene_passes(f, want);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
+}
+
+void Renderer::finish(const Frame& f)
+{
+    Impl& r = *m_impl;
+    if (!r.pending.prepared)
+        prepare(f, r.last_drawable);
+    const Impl::Pending& p = r.pending;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (p.scaled) {
+        glViewport(0, 0, p.drawable.x, p.drawable.y);
+        r.present(r.scene_color);
+    } else {
+        r.scene_passes(f, p.drawable);
+    }
+    glViewport(0, 0, p.drawable.x, p.drawable.y);
+    r.ui_pass(f, p.drawable);
+    r.bind_vao(0);
+    r.pending.prepared = false;
+}
+
+void Renderer::Impl::scene_passes(const Frame& f, glm::ivec2 size)
+{
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, size.x, size.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (std::size_t i : pending.order) {
         const CameraView& c = f.cameras[i];
-        const glm::ivec4 vp = viewport_pixels(c.viewport, scene);
+        const glm::ivec4 vp = viewport_pixels(c.viewport, size);
         if (vp.z <= 0 || vp.w <= 0)
             continue;
-        r.camera_pass(f, c, vp, light_vp, shadows);
+        camera_pass(f, c, vp, pending.light_vp, pending.shadows);
     }
     glDisable(GL_SCISSOR_TEST);
-    if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(
-            0, 0, scene.x, scene.y, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    glViewport(0, 0, drawable.x, drawable.y);
-    r.ui_pass(f, drawable);
-    r.bind_vao(0);
 }
 
 void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
@@ -645,11 +794,16 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
     glUseProgram(shadow_program);
     // One instanced draw per mesh: the software rasteriser pays per draw far
     // more than per shadow-map pixel.
+    // Casters outside the sun's box leave no mark on the map.
+    const Frustum frustum = frustum_planes(light_vp);
     casters.clear();
     for (std::size_t i : opaque) {
         const DrawItem& item = f.items[i];
-        if (item.cast_shadows && !item.material.emissive)
-            casters.emplace_back(item.mesh.value, light_vp * item.model);
+        if (!item.cast_shadows || item.material.emissive)
+            continue;
+        const Sphere s = world_bounds(item.model, find_mesh(item.mesh)->bounds);
+        if (sphere_in_frustum(frustum, s.centre, s.radius))
+            casters.emplace_back(drawn_mesh[i], light_vp * item.model);
     }
     if (casters.empty()) {
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -747,7 +901,7 @@ void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& 
             glUniform1i(p.emissive, mat.emissive ? 1 : 0);
             last = &mat;
         }
-        draw_mesh(*find_mesh(item.mesh));
+        draw_mesh(*find_mesh(MeshId { drawn_mesh[i] }));
     }
     glFrontFace(GL_CCW);
 }
@@ -781,7 +935,28 @@ void Renderer::Impl::camera_pass(
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    draw_items(f, opaque, shadows);
+    // Culled to the camera, and within each program nearest first by the
+    // far side of their bounds, so big items under everything (the ground)
+    // come last: hidden pixels then fail the depth test before shading,
+    // which software GL pays for per pixel.
+    const Frustum frustum = frustum_planes(camera.view_proj);
+    visible.clear();
+    for (std::size_t start = 0; start < opaque.size();) {
+        const Pattern group = f.items[opaque[start]].material.pattern;
+        std::size_t end = start;
+        visible_sorted.clear();
+        for (; end < opaque.size() && f.items[opaque[end]].material.pattern == group; ++end) {
+            const DrawItem& item = f.items[opaque[end]];
+            const Sphere s = world_bounds(item.model, find_mesh(item.mesh)->bounds);
+            if (sphere_in_frustum(frustum, s.centre, s.radius))
+                visible_sorted.emplace_back(glm::length(s.centre - camera.eye) + s.radius, opaque[end]);
+        }
+        std::sort(visible_sorted.begin(), visible_sorted.end());
+        for (const auto& v : visible_sorted)
+            visible.push_back(v.second);
+        start = end;
+    }
+    draw_items(f, visible, shadows);
 
     // The sky goes behind everything drawn, at the far plane, so only the
     // pixels the scene left open are shaded.
@@ -844,34 +1019,41 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
 {
     if (f.ui.empty())
         return;
-    struct Batch {
-        std::size_t first = 0;
-        std::size_t count = 0;
-        std::optional<glm::ivec4> scissor;
-        GLuint texture = 0;
-        bool fill = false; // drawn with the fill variant
-    };
-    std::vector<Batch> batches;
-    ui_vertices.clear();
-
-    const auto batch_for = [&](const std::optional<glm::vec4>& clip, GLuint texture, bool fill) -> Batch& {
+    ui_batch_count = 0;
+    // Rects and glyphs use different programs. A quad joins the latest batch
+    // of its kind that nothing drawn since overlaps, so a canvas of labels on
+    // panels takes a few draws rather than one per switch, in the same look.
+    const auto batch_for
+        = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
         std::optional<glm::ivec4> sc;
         if (clip)
             sc = scissor_from_ui_clip(*clip, drawable);
-        if (!batches.empty()) {
-            Batch& b = batches.back();
-            if (b.scissor == sc && b.fill == fill
-                && (texture == 0 || b.texture == 0 || b.texture == texture)) {
-                if (texture != 0)
-                    b.texture = texture;
+        const glm::vec4 box(rect.x, rect.y, rect.x + rect.z, rect.y + rect.w);
+        const auto overlaps
+            = [&](const glm::vec4& b) { return box.x < b.z && b.x < box.z && box.y < b.w && b.y < box.w; };
+        constexpr std::size_t look_back = 8;
+        for (std::size_t k = ui_batch_count; k > 0 && ui_batch_count - k < look_back; --k) {
+            UiBatch& b = ui_batches[k - 1];
+            if (b.program == program && b.scissor == sc && b.texture == texture) {
+                b.bounds = glm::vec4(glm::min(glm::vec2(b.bounds), glm::vec2(box)),
+                    glm::max(glm::vec2(b.bounds.z, b.bounds.w), glm::vec2(box.z, box.w)));
                 return b;
             }
+            if (overlaps(b.bounds))
+                break; // drawn after b and under this quad: keep the order
         }
-        batches.push_back(Batch { ui_vertices.size(), 0, sc, texture, fill });
-        return batches.back();
+        if (ui_batch_count == ui_batches.size())
+            ui_batches.emplace_back();
+        UiBatch& b = ui_batches[ui_batch_count++];
+        b.vertices.clear();
+        b.scissor = sc;
+        b.texture = texture;
+        b.program = program;
+        b.bounds = box;
+        return b;
     };
     const auto quad
-        = [&](Batch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape, glm::vec2 fill) {
+        = [&](UiBatch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape, glm::vec2 fill) {
               const glm::vec2 p0(rect.x, rect.y);
               const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
               const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
@@ -879,9 +1061,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
               for (const auto& k : corner) {
                   const glm::vec2 pos = glm::mix(p0, p1, k);
                   const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
-                  ui_vertices.push_back({ pos, l, color, shape, fill });
+                  b.vertices.push_back({ pos, l, color, shape, fill });
               }
-              b.count += 6;
           };
 
     for (const UiCommand& cmd : f.ui) {
@@ -894,7 +1075,7 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
             const bool fills = rect->fill != FillMode::None && amount < 1.0f;
-            Batch& b = batch_for(cmd.clip, 0, fills);
+            UiBatch& b = batch_for(cmd.clip, 0, fills ? 1 : 0, rc);
             quad(b, rc, glm::vec4(-half, half), rect->color,
                 glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
                 glm::vec2(static_cast<float>(rect->fill), amount));
@@ -911,11 +1092,14 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             }
             const FontSlot& slot = fonts[static_cast<std::size_t>(text->font)];
-            Batch& b = batch_for(cmd.clip, slot.texture, false);
             for (const GlyphQuad& g : slot.font.layout(*text))
-                quad(b, g.rect, g.uv, text->color, glm::vec4(0, 0, 0, 1), glm::vec2(0));
+                quad(batch_for(cmd.clip, slot.texture, 2, g.rect), g.rect, g.uv, text->color,
+                    glm::vec4(0, 0, 0, 1), glm::vec2(0));
         }
     }
+    ui_vertices.clear();
+    for (std::size_t k = 0; k < ui_batch_count; ++k)
+        ui_vertices.insert(ui_vertices.end(), ui_batches[k].vertices.begin(), ui_batches[k].vertices.end());
     if (ui_vertices.empty())
         return;
 
@@ -933,13 +1117,14 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     glActiveTexture(GL_TEXTURE0);
     bind_vao(ui_vao);
     int program = -1;
-    for (const Batch& b : batches) {
-        if (b.count == 0)
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < ui_batch_count; ++k) {
+        const UiBatch& b = ui_batches[k];
+        const std::size_t count = b.vertices.size();
+        const std::size_t at = first;
+        first += count;
+        if (count == 0)
             continue;
-        if (program != (b.fill ? 1 : 0)) {
-            program = b.fill ? 1 : 0;
-            glUseProgram(ui_programs[static_cast<std::size_t>(program)]);
-        }
         if (b.scissor) {
             if (b.scissor->z <= 0 || b.scissor->w <= 0)
                 continue;
@@ -948,10 +1133,14 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
+        if (program != b.program) {
+            program = b.program;
+            glUseProgram(ui_programs[static_cast<std::size_t>(program)]);
+        }
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : blank_texture);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(at), static_cast<GLsizei>(count));
         ++stats.draw_calls;
-        stats.triangles += static_cast<int>(b.count / 3);
+        stats.triangles += static_cast<int>(count / 3);
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -14,7 +14,9 @@
 namespace engine::render {
 
 struct RendererDesc {
-    int shadow_map_px = 2048; // side of the sun's square shadow map
+    // Side of the sun's square shadow map; 0 picks 2048, or 1024 on software
+    // GL, where each texel costs time every frame.
+    int shadow_map_px = 0;
     // Four filtered shadow lookups per pixel (soft edges) rather than one;
     // one is much cheaper on software GL.
     bool soft_shadows = false;
@@ -42,6 +44,12 @@ public:
     // An empty mesh gives id 0, which draws nothing.
     MeshId upload(const MeshData& mesh);
 
+    // Draws coarse in place of mesh wherever mesh would cover fewer than
+    // below_px pixels of radius on the first camera's screen (by its
+    // bounds). The coarse mesh may have a coarser level of its own; a link
+    // that would close a loop, or names an unknown mesh, is ignored.
+    void set_lod(MeshId mesh, MeshId coarse, float below_px);
+
     // Makes the font's atlas texture; returns the index UiText::font uses.
     int add_font(const Font& font);
     // The font of that index, or nullptr.
@@ -67,6 +75,11 @@ public:
     Stats last_stats() const;
 
 private:
+    // render() in two halves: what goes to offscreen targets (the shadow
+    // map, the scaled-down scene), then what goes to the window.
+    void prepare(const Frame& frame, glm::ivec2 drawable_size);
+    void finish(const Frame& frame);
+
     struct Impl;
     explicit Renderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

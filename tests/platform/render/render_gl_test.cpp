@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
+#include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -261,6 +262,77 @@ TEST_F(RenderGlTest, TextDrawsInItsColourWithinItsRect)
                 (x < 128 ? left : right)++;
     EXPECT_GT(left, 300);
     EXPECT_EQ(right, 0);
+}
+
+TEST_F(RenderGlTest, ScaledSceneFillsTheWindowUnderFullResolutionUi)
+{
+    Frame f;
+    f.cameras.push_back(top_down());
+    f.lighting = plain_light();
+    f.items.push_back({ s_plane, glm::scale(glm::mat4(1), glm::vec3(20, 1, 20)), Material {} });
+    f.ui.push_back({ UiRect { { 100, 80, 1, 1 }, { 1, 0, 0, 1 } } }); // one window pixel
+    s_renderer->set_scene_scale(0.5f);
+    const Image img = draw(f);
+    s_renderer->set_scene_scale(1.0f);
+    for (const glm::ivec2 p : { glm::ivec2(1, 1), glm::ivec2(254, 190), glm::ivec2(128, 96) })
+        EXPECT_TRUE(is_colour(img.at(p.x, p.y), { 255, 255, 255 }, 3)) << p.x << "," << p.y;
+    EXPECT_TRUE(is_colour(img.at(100, 80), { 255, 0, 0 }));
+    EXPECT_TRUE(is_colour(img.at(101, 80), { 255, 255, 255 }, 3)) << "the UI is not scaled";
+}
+
+// Glyphs and rects draw with different programs and are batched across
+// each other only where nothing drawn in between overlaps.
+TEST_F(RenderGlTest, UiBatchingKeepsThePainterOrderOfOverlappingQuads)
+{
+    auto font = Font::load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    ASSERT_TRUE(font) << font.error().message;
+    const int index = s_renderer->add_font(*font);
+    const auto label = [&](glm::vec4 rect) {
+        return UiCommand { UiText {
+            "WW", { 0, 0 }, 40.0f, { 1, 1, 1, 1 }, Align::Centre, Align::Centre, rect, index } };
+    };
+    Frame f;
+    f.ui.push_back(label({ 0, 0, 128, 96 })); // top left, then covered
+    f.ui.push_back({ UiRect { { 0, 0, 128, 96 }, { 1, 0, 0, 1 } } });
+    f.ui.push_back(label({ 128, 0, 128, 96 })); // top right, beside the red
+    f.ui.push_back(label({ 0, 96, 128, 96 })); // bottom left, under the blue
+    f.ui.push_back({ UiRect { { 0, 96, 128, 96 }, { 0, 0, 1, 1 } } });
+    f.ui.push_back(label({ 0, 96, 128, 96 })); // and again, over it
+    const Image img = draw(f);
+    const auto count = [&](glm::ivec4 box, glm::ivec3 colour) {
+        int n = 0;
+        for (int y = box.y; y < box.y + box.w; ++y)
+            for (int x = box.x; x < box.x + box.z; ++x)
+                n += is_colour(img.at(x, y), colour, 40) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count({ 0, 0, 128, 96 }, { 255, 255, 255 }), 0) << "the first label stays under the red";
+    EXPECT_GT(count({ 128, 0, 128, 96 }, { 255, 255, 255 }), 200);
+    EXPECT_GT(count({ 0, 96, 128, 96 }, { 255, 255, 255 }), 200) << "the last label is over the blue";
+}
+
+TEST_F(RenderGlTest, CoarserLevelOfDetailDrawsWhenSmallAndCulledItemsDrawNothing)
+{
+    const MeshData full = make_sphere(10, 16), low = make_sphere(4, 6);
+    const MeshId sphere = s_renderer->upload(full);
+    const MeshId coarse = s_renderer->upload(low);
+    s_renderer->set_lod(sphere, coarse, 20.0f);
+    s_renderer->set_lod(coarse, sphere, 20.0f); // would loop: ignored
+    CameraView c;
+    c.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    Frame f;
+    f.cameras.push_back(c);
+    f.lighting = plain_light();
+    const auto triangles_at = [&](glm::vec3 at) {
+        f.items = { { sphere, glm::translate(glm::mat4(1), at), Material {} } };
+        draw(f);
+        return s_renderer->last_stats().triangles - 1; // less the sky
+    };
+    const int full_count = static_cast<int>(full.indices.size() / 3);
+    const int low_count = static_cast<int>(low.indices.size() / 3);
+    EXPECT_EQ(triangles_at({ 0, 0, 3 }), full_count) << "near: about 40 px of radius";
+    EXPECT_EQ(triangles_at({ 0, 0, -60 }), low_count) << "far: a few px";
+    EXPECT_EQ(triangles_at({ 0, 0, 20 }), 0) << "behind the camera";
 }
 
 } // namespace

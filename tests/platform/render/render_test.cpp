@@ -189,6 +189,42 @@ TEST(FrameMath, OrthographicProjectionShowsOrthoSizeAboveCentre)
     EXPECT_NEAR(top.y / top.w, 1.0f, 1e-5f);
 }
 
+struct CullCase {
+    const char* name;
+    glm::vec3 centre;
+    float radius;
+    bool visible;
+};
+
+class FrustumTest : public ::testing::TestWithParam<CullCase> { };
+
+// A 90 degree camera at the origin looking down -Z, seeing 1 to 100 m.
+TEST_P(FrustumTest, CullsOnlySpheresWhollyOutside)
+{
+    const glm::mat4 vp = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+    EXPECT_EQ(
+        sphere_in_frustum(frustum_planes(vp), GetParam().centre, GetParam().radius), GetParam().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrustumTest,
+    ::testing::Values(CullCase { "ahead", { 0, 0, -10 }, 1, true },
+        CullCase { "behind", { 0, 0, 10 }, 1, false },
+        CullCase { "short_of_the_near_plane_but_reaching_past_it", { 0, 0, -0.2f }, 1, true },
+        CullCase { "left_outside", { -20, 0, -10 }, 1, false },
+        CullCase { "straddling_the_left_edge", { -10.5f, 0, -10 }, 1, true },
+        CullCase { "beyond_the_far_plane", { 0, 0, -102 }, 1, false },
+        CullCase { "huge_around_the_camera", { 0, 0, 0 }, 500, true }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FrameMath, WorldBoundsFollowTranslationAndTheLargestScale)
+{
+    const glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), { 5, 0, 0 }), { 1, 3, 2 });
+    const Sphere s = world_bounds(m, { { 0, 1, 0 }, 0.5f });
+    EXPECT_NEAR(s.centre.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(s.centre.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(s.radius, 1.5f, 1e-5f);
+}
+
 glm::vec3 to_shadow_uvz(const glm::mat4& m, glm::vec3 p)
 {
     const glm::vec4 c = m * glm::vec4(p, 1);

@@ -1,7 +1,8 @@
 // Rounded rectangles by signed distance, fills, and glyphs from the atlas.
-// Output is premultiplied alpha. Compiled twice: without UI_FILL for plain
-// rects and text (most of a canvas), with it for horizontal, vertical and
-// radial fills; software rasterisers pay for every branch on every pixel.
+// Output is premultiplied alpha. Compiled three times: plain rects, rects
+// with horizontal, vertical and radial fills (UI_FILL), and glyphs
+// (UI_GLYPH); software rasterisers run both sides of every branch on every
+// pixel, so each program holds only what its quads need.
 in vec2 v_local;
 in vec4 v_color;
 in vec4 v_shape;
@@ -18,9 +19,10 @@ const float TWO_PI = 6.28318530718;
 void main()
 {
     float a;
-    if (v_shape.w > 0.5) {
-        a = texture(u_atlas, v_local).r;
-    } else {
+#ifdef UI_GLYPH
+    a = texture(u_atlas, v_local).r;
+#else
+    {
         vec2 h = v_shape.xy;
         vec2 p = v_local;
         float r = min(v_shape.z, min(h.x, h.y));
@@ -42,6 +44,7 @@ void main()
         }
 #endif
     }
+#endif
     a *= v_color.a;
     o_color = vec4(v_color.rgb * a, a);
 }

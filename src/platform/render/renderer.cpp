@@ -20,6 +20,46 @@
 namespace engine::render {
 namespace {
 
+// Per instance of the lit mesh programs (mesh.vert's a_model onwards).
+struct MeshInstance {
+    glm::mat4 model;
+    glm::mat3 normal_matrix;
+    glm::vec4 color;
+    glm::vec4 pattern_color;
+    glm::vec4 params; // object scale xyz, pattern scale
+    float emissive;
+};
+
+// Points locations first.. at the instance buffer bound to GL_ARRAY_BUFFER,
+// from instance `first` on, one value per instance; or back to the mesh's
+// own (none) with off.
+void instance_attributes(GLuint first, std::size_t base_instance, bool on)
+{
+    struct Attr {
+        GLint size;
+        std::size_t offset;
+    };
+    const std::array<Attr, 11> attrs { Attr { 4, offsetof(MeshInstance, model) },
+        Attr { 4, offsetof(MeshInstance, model) + 16 }, Attr { 4, offsetof(MeshInstance, model) + 32 },
+        Attr { 4, offsetof(MeshInstance, model) + 48 }, Attr { 3, offsetof(MeshInstance, normal_matrix) },
+        Attr { 3, offsetof(MeshInstance, normal_matrix) + 12 },
+        Attr { 3, offsetof(MeshInstance, normal_matrix) + 24 }, Attr { 4, offsetof(MeshInstance, color) },
+        Attr { 4, offsetof(MeshInstance, pattern_color) }, Attr { 4, offsetof(MeshInstance, params) },
+        Attr { 1, offsetof(MeshInstance, emissive) } };
+    for (std::size_t k = 0; k < attrs.size(); ++k) {
+        const auto loc = static_cast<GLuint>(first + k);
+        if (!on) {
+            glVertexAttribDivisor(loc, 0);
+            glDisableVertexAttribArray(loc);
+            continue;
+        }
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, attrs[k].size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+            reinterpret_cast<const void*>(base_instance * sizeof(MeshInstance) + attrs[k].offset));
+        glVertexAttribDivisor(loc, 1);
+    }
+}
+
 struct MeshVertex {
     glm::vec3 position;
     glm::vec3 normal;
@@ -134,19 +174,12 @@ std::size_t pattern_index(Pattern p)
     return std::min(static_cast<std::size_t>(p), k_pattern_count - 1);
 }
 
-bool same_material(const Material& a, const Material& b)
-{
-    return a.color == b.color && a.pattern == b.pattern && a.pattern_scale == b.pattern_scale
-        && a.pattern_color == b.pattern_color && a.emissive == b.emissive;
-}
-
 } // namespace
 
 struct Renderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
-        GLint model, normal_matrix, view_proj, light_view_proj, obj_scale, shadow_normal_offset;
-        GLint color, pattern_color, pattern_scale, emissive;
+        GLint view_proj, light_view_proj, shadow_normal_offset;
         GLint to_sun, sun_color, ambient, fog_color, fog, camera_pos, shadow_texel, shadow_map;
         std::uint64_t camera_stamp = 0; // the camera pass whose uniforms it holds
     };
@@ -172,6 +205,15 @@ struct Renderer::Impl {
     SkyProgram sky;
     GLuint shadow_program = 0;
     GLuint instance_vbo = 0; // per-instance transforms of the instanced shadow draws
+    GLuint mesh_instance_vbo = 0; // MeshInstance per item of a camera pass
+    std::vector<MeshInstance> mesh_instances;
+    struct Run {
+        std::uint32_t mesh;
+        std::size_t program; // pattern index
+        bool flipped;
+        std::size_t first, count; // in mesh_instances
+    };
+    std::vector<Run> runs;
     std::vector<std::pair<std::uint32_t, glm::mat4>> casters; // mesh id, light-space transform
     std::vector<glm::mat4> instances;
     GLuint billboard_program = 0;
@@ -218,7 +260,14 @@ struct Renderer::Impl {
     // Scratch reused across frames.
     std::vector<std::size_t> opaque;
     std::vector<std::uint32_t> drawn_mesh; // per item: the level of detail this frame draws
-    std::vector<std::pair<float, std::size_t>> visible_sorted; // far distance, item
+    struct Visible {
+        float key; // distance to the far side of its bounds
+        std::uint32_t mesh;
+        std::size_t item;
+        float mesh_key = 0.0f; // the nearest key among the items of its mesh
+    };
+    std::vector<Visible> visible_sorted;
+    std::vector<std::pair<std::uint32_t, float>> mesh_keys;
     std::vector<std::size_t> visible; // opaque items the camera sees, in drawing order
     std::vector<std::size_t> blended;
     std::vector<std::pair<float, std::size_t>> blended_sorted;
@@ -248,13 +297,6 @@ struct Renderer::Impl {
             glBindVertexArray(vao);
             bound_vao = vao;
         }
-    }
-    void draw_mesh(const GpuMesh& m)
-    {
-        bind_vao(m.vao);
-        glDrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
-        ++stats.draw_calls;
-        stats.triangles += m.index_count / 3;
     }
     const GpuMesh* find_mesh(MeshId id) const
     {
@@ -350,7 +392,7 @@ Renderer::Impl::~Impl()
             glDeleteProgram(p);
     const std::array<GLuint, 3> vaos { empty_vao, billboard_vao, ui_vao };
     glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
-    const std::array<GLuint, 3> buffers { billboard_vbo, ui_vbo, instance_vbo };
+    const std::array<GLuint, 4> buffers { billboard_vbo, ui_vbo, instance_vbo, mesh_instance_vbo };
     glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
@@ -372,21 +414,19 @@ Result<void> Renderer::Impl::init()
             const int shadow_taps = shadowed == 0 ? 0 : (desc.soft_shadows ? 2 : 1);
             const std::string defines
                 = fmt::format("#define PATTERN {}\n#define SHADOWS {}\n", pattern, shadow_taps);
-            auto mp = link("mesh.vert", "mesh.frag", { "a_position", "a_normal", "a_uv" }, defines);
+            // Matrices take a location per column: the unused names pad them.
+            auto mp = link("mesh.vert", "mesh.frag",
+                { "a_position", "a_normal", "a_uv", "a_model", "model_1", "model_2", "model_3",
+                    "a_normal_matrix", "normal_1", "normal_2", "a_color", "a_pattern_color", "a_params",
+                    "a_emissive" },
+                defines);
             if (!mp)
                 return tl::unexpected(mp.error());
             MeshProgram& mesh = mesh_programs[shadowed][pattern];
             mesh.id = *mp;
-            mesh.model = u(mesh.id, "u_model");
-            mesh.normal_matrix = u(mesh.id, "u_normal_matrix");
             mesh.view_proj = u(mesh.id, "u_view_proj");
             mesh.light_view_proj = u(mesh.id, "u_light_view_proj");
-            mesh.obj_scale = u(mesh.id, "u_obj_scale");
             mesh.shadow_normal_offset = u(mesh.id, "u_shadow_normal_offset");
-            mesh.color = u(mesh.id, "u_color");
-            mesh.pattern_color = u(mesh.id, "u_pattern_color");
-            mesh.pattern_scale = u(mesh.id, "u_pattern_scale");
-            mesh.emissive = u(mesh.id, "u_emissive");
             mesh.to_sun = u(mesh.id, "u_to_sun");
             mesh.sun_color = u(mesh.id, "u_sun_color");
             mesh.ambient = u(mesh.id, "u_ambient");
@@ -415,6 +455,7 @@ Result<void> Renderer::Impl::init()
         return tl::unexpected(shp.error());
     shadow_program = *shp;
     glGenBuffers(1, &instance_vbo);
+    glGenBuffers(1, &mesh_instance_vbo);
 
     auto bp = link(
         "billboard.vert", "billboard.frag", { "a_center", "a_corner", "a_size", "a_color", "a_additive" });
@@ -867,41 +908,51 @@ void Renderer::Impl::use_mesh_program(MeshProgram& p)
 
 void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& which, bool shadows)
 {
-    auto& programs = mesh_programs[shadows ? 1 : 0];
-    MeshProgram* current = nullptr;
-    const Material* last = nullptr;
-    bool flipped = false;
-    glFrontFace(GL_CCW);
+    // Consecutive items of one program, mesh and winding make one instanced
+    // draw; the caller's order is kept between and within draws.
+    mesh_instances.clear();
+    runs.clear();
     for (std::size_t i : which) {
         const DrawItem& item = f.items[i];
         const glm::mat3 m3(item.model);
         const float det = glm::determinant(m3);
         if (std::abs(det) < 1e-12f)
             continue; // flattened to nothing
-        MeshProgram& p = programs[pattern_index(item.material.pattern)];
+        const Material& mat = item.material;
+        const std::size_t program = pattern_index(mat.pattern);
+        const bool flipped = det < 0.0f;
+        const std::uint32_t mesh = drawn_mesh[i];
+        if (runs.empty() || runs.back().mesh != mesh || runs.back().program != program
+            || runs.back().flipped != flipped)
+            runs.push_back({ mesh, program, flipped, mesh_instances.size(), 0 });
+        ++runs.back().count;
+        const glm::vec3 scale(glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2]));
+        mesh_instances.push_back({ item.model, glm::transpose(glm::inverse(m3)), mat.color, mat.pattern_color,
+            glm::vec4(scale, mat.pattern_scale), mat.emissive ? 1.0f : 0.0f });
+    }
+    if (runs.empty())
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, mesh_instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh_instances.size() * sizeof(MeshInstance)),
+        mesh_instances.data(), GL_STREAM_DRAW);
+    auto& programs = mesh_programs[shadows ? 1 : 0];
+    MeshProgram* current = nullptr;
+    for (const Run& run : runs) {
+        MeshProgram& p = programs[run.program];
         if (&p != current) {
             use_mesh_program(p);
             current = &p;
-            last = nullptr;
         }
-        if ((det < 0.0f) != flipped) {
-            flipped = det < 0.0f;
-            glFrontFace(flipped ? GL_CW : GL_CCW);
-        }
-        const glm::vec3 scale(glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2]));
-        const glm::mat3 normal_matrix = glm::transpose(glm::inverse(m3));
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-        glUniform3fv(p.obj_scale, 1, glm::value_ptr(scale));
-        const Material& mat = item.material;
-        if (!last || !same_material(*last, mat)) {
-            glUniform4fv(p.color, 1, glm::value_ptr(mat.color));
-            glUniform4fv(p.pattern_color, 1, glm::value_ptr(mat.pattern_color));
-            glUniform1f(p.pattern_scale, mat.pattern_scale);
-            glUniform1i(p.emissive, mat.emissive ? 1 : 0);
-            last = &mat;
-        }
-        draw_mesh(*find_mesh(MeshId { drawn_mesh[i] }));
+        glFrontFace(run.flipped ? GL_CW : GL_CCW);
+        const GpuMesh& m = *find_mesh(MeshId { run.mesh });
+        bind_vao(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh_instance_vbo);
+        instance_attributes(3, run.first, true);
+        glDrawElementsInstanced(
+            GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));
+        instance_attributes(3, 0, false); // leave the VAO as the other passes expect it
+        ++stats.draw_calls;
+        stats.triangles += m.index_count / 3 * static_cast<int>(run.count);
     }
     glFrontFace(GL_CCW);
 }
@@ -935,25 +986,51 @@ void Renderer::Impl::camera_pass(
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    // Culled to the camera, and within each program nearest first by the
-    // far side of their bounds, so big items under everything (the ground)
-    // come last: hidden pixels then fail the depth test before shading,
-    // which software GL pays for per pixel.
+    // Culled to the camera. Within each program the items of one mesh go
+    // together (one instanced draw), nearest first by the far side of their
+    // bounds, and the meshes by their nearest item: big items under
+    // everything (the ground) come last, so hidden pixels fail the depth
+    // test before shading, which software GL pays for per pixel.
     const Frustum frustum = frustum_planes(camera.view_proj);
     visible.clear();
     for (std::size_t start = 0; start < opaque.size();) {
         const Pattern group = f.items[opaque[start]].material.pattern;
         std::size_t end = start;
         visible_sorted.clear();
+        mesh_keys.clear();
         for (; end < opaque.size() && f.items[opaque[end]].material.pattern == group; ++end) {
-            const DrawItem& item = f.items[opaque[end]];
+            const std::size_t i = opaque[end];
+            const DrawItem& item = f.items[i];
             const Sphere s = world_bounds(item.model, find_mesh(item.mesh)->bounds);
-            if (sphere_in_frustum(frustum, s.centre, s.radius))
-                visible_sorted.emplace_back(glm::length(s.centre - camera.eye) + s.radius, opaque[end]);
+            if (!sphere_in_frustum(frustum, s.centre, s.radius))
+                continue;
+            const float key = glm::length(s.centre - camera.eye) + s.radius;
+            visible_sorted.push_back({ key, drawn_mesh[i], i });
+            auto k = std::find_if(
+                mesh_keys.begin(), mesh_keys.end(), [&](const auto& m) { return m.first == drawn_mesh[i]; });
+            if (k == mesh_keys.end())
+                mesh_keys.emplace_back(drawn_mesh[i], key);
+            else
+                k->second = std::min(k->second, key);
         }
-        std::sort(visible_sorted.begin(), visible_sorted.end());
+        const auto mesh_key = [&](std::uint32_t mesh) {
+            return std::find_if(mesh_keys.begin(), mesh_keys.end(), [&](const auto& m) {
+                return m.first == mesh;
+            })->second;
+        };
+        for (auto& v : visible_sorted)
+            v.mesh_key = mesh_key(v.mesh);
+        std::sort(visible_sorted.begin(), visible_sorted.end(), [](const auto& a, const auto& b) {
+            if (a.mesh_key != b.mesh_key)
+                return a.mesh_key < b.mesh_key;
+            if (a.mesh != b.mesh)
+                return a.mesh < b.mesh;
+            if (a.key != b.key)
+                return a.key < b.key;
+            return a.item < b.item;
+        });
         for (const auto& v : visible_sorted)
-            visible.push_back(v.second);
+            visible.push_back(v.item);
         start = end;
     }
     draw_items(f, visible, shadows);

@@ -14,12 +14,10 @@ in vec3 v_obj;
 in vec3 v_obj_normal;
 in vec4 v_light_pos;
 in vec2 v_uv;
-
-uniform vec4 u_color;
-uniform vec4 u_pattern_color;
-uniform float u_pattern_scale;
-uniform int u_emissive;
-uniform vec3 u_obj_scale;
+flat in vec4 v_color;
+flat in vec4 v_pattern_color;
+flat in vec4 v_params; // object scale xyz, pattern scale
+flat in float v_emissive;
 
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
@@ -71,24 +69,24 @@ vec2 face_coord()
 
 vec3 surface_color()
 {
-    vec3 base = u_color.rgb;
-    float scale = max(u_pattern_scale, 1e-3);
+    vec3 base = v_color.rgb;
+    float scale = max(v_params.w, 1e-3);
 #if PATTERN == 1
     // Road along Z: dashes 3 m of every 6 m (times scale) on the centre,
     // solid edge lines 0.3 m inside each side.
-    float half_width = 0.5 * u_obj_scale.x;
+    float half_width = 0.5 * v_params.x;
     float period = 6.0 * scale;
     float along = fract(v_obj.z / period);
     float dash = band(abs(along - 0.25) * period, 0.25 * period);
     float centre = band(abs(v_obj.x), 0.08) * dash;
     float edge = band(abs(abs(v_obj.x) - (half_width - 0.375)), 0.075);
     base *= 0.9 + 0.1 * value_noise(v_obj.xz * 4.0);
-    return mix(base, u_pattern_color.rgb, max(centre, edge));
+    return mix(base, v_pattern_color.rgb, max(centre, edge));
 #elif PATTERN == 2
     vec2 c = floor(face_coord() / scale);
-    return mix(base, u_pattern_color.rgb, mod(c.x + c.y, 2.0));
+    return mix(base, v_pattern_color.rgb, mod(c.x + c.y, 2.0));
 #elif PATTERN == 3
-    return mix(base, u_pattern_color.rgb, step(0.5, fract(face_coord().x / (2.0 * scale))));
+    return mix(base, v_pattern_color.rgb, step(0.5, fract(face_coord().x / (2.0 * scale))));
 #elif PATTERN == 4
     vec2 p = face_coord() / scale;
     float n = 0.65 * value_noise(p) + 0.35 * value_noise(p * 3.1);
@@ -127,7 +125,7 @@ void main()
 {
     vec3 base = surface_color();
     vec3 lit;
-    if (u_emissive != 0) {
+    if (v_emissive > 0.5) {
         lit = base;
     } else {
         vec3 n = normalize(v_normal);
@@ -144,5 +142,5 @@ void main()
         float f = clamp((u_fog.y - d) / (u_fog.y - u_fog.x), 0.0, 1.0);
         lit = mix(u_fog_color, lit, f);
     }
-    o_color = vec4(lit * u_color.a, u_color.a);
+    o_color = vec4(lit * v_color.a, v_color.a);
 }

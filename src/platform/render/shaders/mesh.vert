@@ -1,14 +1,19 @@
-// Lit meshes: world position for fog, object-space metres for patterns and
-// a light-space position, nudged along the normal, for the sun's shadow.
+// Lit meshes, drawn instanced: each instance brings its transform and
+// material. Out go the world position for fog, object-space metres for
+// patterns, a light-space position nudged along the normal for the sun's
+// shadow, and the material, flat.
 in vec3 a_position;
 in vec3 a_normal;
 in vec2 a_uv;
+in mat4 a_model;
+in mat3 a_normal_matrix;
+in vec4 a_color;
+in vec4 a_pattern_color;
+in vec4 a_params; // object scale xyz, pattern scale
+in float a_emissive;
 
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
-uniform vec3 u_obj_scale;
 uniform float u_shadow_normal_offset;
 
 out vec3 v_world;
@@ -17,16 +22,24 @@ out vec3 v_obj;
 out vec3 v_obj_normal;
 out vec4 v_light_pos;
 out vec2 v_uv;
+flat out vec4 v_color;
+flat out vec4 v_pattern_color;
+flat out vec4 v_params;
+flat out float v_emissive;
 
 void main()
 {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    vec3 n = normalize(u_normal_matrix * a_normal);
+    vec4 world = a_model * vec4(a_position, 1.0);
+    vec3 n = normalize(a_normal_matrix * a_normal);
     v_world = world.xyz;
     v_normal = n;
-    v_obj = a_position * u_obj_scale;
+    v_obj = a_position * a_params.xyz;
     v_obj_normal = a_normal;
     v_light_pos = u_light_view_proj * vec4(world.xyz + n * u_shadow_normal_offset, 1.0);
     v_uv = a_uv;
+    v_color = a_color;
+    v_pattern_color = a_pattern_color;
+    v_params = a_params;
+    v_emissive = a_emissive;
     gl_Position = u_view_proj * world;
 }

@@ -110,12 +110,15 @@ void PresentationModule::open_window()
     desc.size = { o.width, o.height };
     desc.fullscreen = o.fullscreen;
     desc.vsync = o.vsync;
+    desc.high_dpi = o.high_dpi;
     auto w = render::Window::create(desc);
     if (!w) {
         logger()->error("{}; running headless (no window, no drawing, no sound)", w.error().message);
         return;
     }
-    auto r = render::Renderer::create();
+    render::RendererDesc rdesc;
+    rdesc.software = o.software_gl;
+    auto r = render::Renderer::create(rdesc);
     if (!r) {
         logger()->error("{}; running headless (no window, no drawing, no sound)", r.error().message);
         return;

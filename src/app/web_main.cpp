@@ -100,6 +100,13 @@ EM_JS(double, scale_from_address, (), {
     return v > 0 ? v : 0;
 });
 
+// "?hidpi=1" or "?hidpi=0" on the page's address: the canvas at the
+// device's pixel density or at one pixel per CSS pixel; -1 when absent.
+EM_JS(int, hidpi_from_address, (), {
+    var v = new URLSearchParams(location.search).get("hidpi");
+    return v == "1" ? 1 : v == "0" ? 0 : -1;
+});
+
 bool is_software_name(const std::string& name)
 {
     for (const char* s : { "SwiftShader", "llvmpipe", "softpipe" })
@@ -120,6 +127,7 @@ struct WebGame {
     std::string gpu; // the unmasked WebGL renderer name, or empty
     bool software_gl = false;
     float scene_scale = 1.0f; // the 3D resolution asked for at start
+    bool high_dpi = true; // the canvas at the device's pixel density
     std::string answer; // the last automation answer, read by the page
 };
 
@@ -189,6 +197,7 @@ void add_web_op(WebGame& g)
         n.set("gpu", g.gpu);
         n.set("software_gl", g.software_gl);
         n.set("scene_scale", g.scene_scale);
+        n.set("high_dpi", g.high_dpi);
         return n;
     });
 }
@@ -223,9 +232,16 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
         std::free(name);
     }
     g.software_gl = is_software_name(g.gpu);
+    opt.software_gl = g.software_gl;
     const double asked = scale_from_address();
     opt.render_scale = asked > 0 ? static_cast<float>(asked) : g.software_gl ? 0.5f : 0.0f;
     g.scene_scale = opt.render_scale > 0 ? std::clamp(opt.render_scale, 0.25f, 1.0f) : 1.0f;
+    // A CPU rasteriser drawing a phone's 3 pixels a point shades nine times
+    // the pixels of one a point and falls far below a playable frame rate:
+    // there the canvas takes one pixel per CSS pixel and the page scales it.
+    const int hidpi = hidpi_from_address();
+    opt.high_dpi = hidpi >= 0 ? hidpi == 1 : !g.software_gl;
+    g.high_dpi = opt.high_dpi;
     auto created = app::App::create(opt);
     if (!created) {
         logger()->critical("{}", created.error().message);

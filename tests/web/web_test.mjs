@@ -179,12 +179,14 @@ const pointer = async (page) => {
   return { downs: w.downs, ups: w.ups, presses: w.presses };
 };
 // A finger tap on the canvas at a point in drawable pixels (the automation
-// protocol's units): CSS px = device px / devicePixelRatio, plus the canvas's
-// place on the page. Answers what the tap caused.
+// protocol's units): CSS px = drawable px / the canvas's pixels per CSS px
+// (the device pixel ratio, or 1 on software GL), plus the canvas's place on
+// the page. Answers what the tap caused.
 async function tapAt(page, x, y) {
   const box = await js(page, () => {
-    const b = document.getElementById('canvas').getBoundingClientRect();
-    return { left: b.left, top: b.top, ratio: devicePixelRatio };
+    const c = document.getElementById('canvas');
+    const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, ratio: c.width / b.width };
   });
   const before = await pointer(page);
   await page.touchscreen.tap(box.left + x / box.ratio, box.top + y / box.ratio);
@@ -260,8 +262,11 @@ try {
     const r = c.getBoundingClientRect();
     return { css: [r.width, r.height], buffer: [c.width, c.height], dpr: devicePixelRatio };
   });
-  const fits = Math.abs(canvas.buffer[0] - canvas.css[0] * canvas.dpr) <= 2 && Math.abs(canvas.buffer[1] - canvas.css[1] * canvas.dpr) <= 2;
-  check('canvas fills the screen in device pixels', canvas.css[0] === 844 && canvas.css[1] === 390 && fits, canvas);
+  // Device pixels, except on software GL: one pixel per CSS pixel there.
+  const density = web.high_dpi ? canvas.dpr : 1;
+  const fits = Math.abs(canvas.buffer[0] - canvas.css[0] * density) <= 2 && Math.abs(canvas.buffer[1] - canvas.css[1] * density) <= 2;
+  check(`canvas fills the screen at ${density} pixels a CSS pixel (${web.software_gl ? 'software GL' : 'GPU'})`,
+    canvas.css[0] === 844 && canvas.css[1] === 390 && fits && web.high_dpi === !web.software_gl, { ...canvas, high_dpi: web.high_dpi });
   // A splash screen may come first: give the game a few seconds to draw.
   let shot;
   for (let i = 0; i < 10 && !(shot && goodShot(shot)); i++) {
@@ -284,7 +289,7 @@ try {
   const audioState = () => js(page, () => window.Module?.SDL2?.audioContext?.state ?? 'none');
   const audioBefore = await audioState();
   const taps = [];
-  for (const [x, y] of [[422, 195], [200, 300]]) taps.push(await tapAt(page, x * canvas.dpr, y * canvas.dpr));
+  for (const [x, y] of [[422, 195], [200, 300]]) taps.push(await tapAt(page, x * density, y * density));
   if (web.renderer === 'fallback') skip('a tap counts once', 'no window module in this build: nothing reads input yet');
   else check('a tap counts once', taps.every((t) => t.downs === 1 && t.presses <= 1), { per_tap: taps });
   const audioAfter = await audioState();
@@ -340,7 +345,7 @@ try {
       { per_tap: widgetTaps });
 
     const w = await automation(page, { op: 'web' });
-    results.gameplay = { gpu: w.gpu, software_gl: w.software_gl, scene_scale: w.scene_scale, ...(await measureFps(page)) };
+    results.gameplay = { gpu: w.gpu, software_gl: w.software_gl, scene_scale: w.scene_scale, high_dpi: w.high_dpi, ...(await measureFps(page)) };
     check('the gameplay scene keeps drawing', results.gameplay.game_fps > 0, results.gameplay);
   }
 
@@ -380,21 +385,27 @@ try {
   }
   await page.close();
 
-  // ---------------------------------------------------------- gameplay at full 3D resolution
-  if (web.renderer !== 'fallback') {
-    // The same scene with the 3D at the drawable's full size (?scale=1), for
-    // the figures: software GL otherwise draws it at half.
+  // ---------------------------------------------------------- gameplay at other resolutions
+  // The same scene with the 3D at the drawable's full size (?scale=1), and
+  // with the canvas at the device's pixel density (?hidpi=1), for the
+  // figures: software GL otherwise draws the 3D at half and the canvas at
+  // one pixel per CSS pixel.
+  const variants = [
+    { key: 'gameplay_full_scale', query: '?scale=1', what: 'at full 3D resolution', ok: (w) => w.scene_scale === 1 },
+    { key: 'gameplay_device_pixels', query: '?hidpi=1', what: 'in device pixels', ok: (w) => w.high_dpi === true },
+  ];
+  for (const v of web.renderer !== 'fallback' ? variants : []) {
     const c = await browser.createBrowserContext();
-    const { page: p } = await open(c, { viewport: landscape, query: '?scale=1' });
+    const { page: p } = await open(c, { viewport: landscape, query: v.query });
     await firstFrame(p);
     await automation(p, { op: 'store_set', key: 'level_no', type: 'int', value: 1 });
     await automation(p, { op: 'store_set', key: 'mode', type: 'int', value: 1 });
     await automation(p, { op: 'load', name: 'DrivingAcademy' });
     const s = await waitScene(p, 'DrivingAcademy', 10000);
     const w = await automation(p, { op: 'web' });
-    results.gameplay_full_scale = { scene_scale: w.scene_scale, ...(await measureFps(p)) };
-    check('the gameplay scene draws at full 3D resolution too', !!s && w.scene_scale === 1 && results.gameplay_full_scale.game_fps > 0,
-      results.gameplay_full_scale);
+    const size = await js(p, () => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    results[v.key] = { scene_scale: w.scene_scale, high_dpi: w.high_dpi, canvas: size, ...(await measureFps(p)) };
+    check(`the gameplay scene draws ${v.what} too`, !!s && v.ok(w) && results[v.key].game_fps > 0, results[v.key]);
     await c.close();
   }
 

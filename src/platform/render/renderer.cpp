@@ -555,6 +555,7 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
         impl->software
             = n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("SwiftShader") != n.npos;
     }
+    impl->software = impl->software || desc.software;
     if (impl->desc.shadow_map_px <= 0)
         impl->desc.shadow_map_px = impl->software ? 1024 : 2048;
     if (auto ok = impl->init(); !ok)

@@ -24,6 +24,9 @@ struct RendererDesc {
     // (0.25..1) and scaled up; the UI always draws at full resolution. Below 1
     // it trades sharpness for fill rate (software GL, slow phones).
     float scene_scale = 1.0f;
+    // The context is a software rasteriser even if its name does not say so
+    // (the web masks the name; the page finds out another way).
+    bool software = false;
 };
 
 // Draws a Frame with OpenGL 3.3 core / WebGL 2 into the current context's

@@ -20,6 +20,9 @@ struct WindowDesc {
     bool fullscreen = false; // desktop fullscreen at the display's size
     bool vsync = true;
     bool hidden = false; // for tests and benchmarks: never shown on screen
+    // Draw at the display's pixel density (a phone's 3 pixels a point);
+    // false: one pixel per window unit, which the display scales up.
+    bool high_dpi = true;
 };
 
 // The game's window and its OpenGL 3.3 core (WebGL 2 on the web) context.

@@ -98,6 +98,37 @@ if (typeof document !== 'undefined') {
   events.forEach(function (e) { document.addEventListener(e, unlock, true); });
 })();
 
+// ---------------------------------------------------------------- tilt
+// The pull of gravity in the screen's axes as the player holds the phone
+// (x right, y up, z out of the screen), in g: what the game's tilt steering
+// reads (Module.daTilt). devicemotion gives the phone's own acceleration,
+// gravity's reaction included, in the axes of its natural orientation; the
+// screen's rotation turns those into the screen's, and the sign turns the
+// reaction into the pull. iOS asks the player first, from a tap.
+(function () {
+  if (typeof window === 'undefined') return;
+  Module['daTilt'] = [0, 0, 0];
+  window.addEventListener('devicemotion', function (e) {
+    var g = e.accelerationIncludingGravity;
+    if (!g || g.x == null || g.y == null || g.z == null) return;
+    var angle = (screen.orientation && typeof screen.orientation.angle === 'number')
+      ? screen.orientation.angle : (window.orientation || 0);
+    var a = angle * Math.PI / 180;
+    var sx = g.x * Math.cos(a) - g.y * Math.sin(a);
+    var sy = g.x * Math.sin(a) + g.y * Math.cos(a);
+    var G = 9.80665;
+    Module['daTilt'] = [-sx / G, -sy / G, -g.z / G];
+  });
+  var DME = window.DeviceMotionEvent;
+  if (DME && typeof DME.requestPermission === 'function') {
+    var ask = function () {
+      document.removeEventListener('touchend', ask, true);
+      DME.requestPermission().catch(function () {});
+    };
+    document.addEventListener('touchend', ask, true);
+  }
+})();
+
 // ---------------------------------------------------------------- automation
 // window.daAutomation('{"op":"scene"}') -> '{"ok":true,...}': the game's
 // automation protocol, one JSON request text in, one answer text out.

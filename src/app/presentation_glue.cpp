@@ -1,5 +1,8 @@
 // Window, renderer, input, audio and animation inside the game.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -209,11 +212,20 @@ void PresentationModule::pump_events()
             = std::max(0.0f, axis(SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f));
         in.gamepad.handbrake = SDL_GameControllerGetButton(m_pad, SDL_CONTROLLER_BUTTON_A) != 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The page keeps the browser's device motion as gravity in screen axes (web/pre.js).
+    in.acceleration = engine::Vec3(static_cast<float>(EM_ASM_DOUBLE({ return Module.daTilt[0]; })),
+        static_cast<float>(EM_ASM_DOUBLE({ return Module.daTilt[1]; })),
+        static_cast<float>(EM_ASM_DOUBLE({ return Module.daTilt[2]; })));
+#else
     if (m_accel) {
+        // SDL reports the reaction to gravity (+y for a phone standing upright);
+        // the game reads the pull of gravity.
         float a[3] = { 0, 0, 0 };
         if (SDL_SensorGetData(m_accel, a, 3) == 0)
-            in.acceleration = engine::Vec3(a[0], a[1], a[2]) / SDL_STANDARD_GRAVITY;
+            in.acceleration = -engine::Vec3(a[0], a[1], a[2]) / SDL_STANDARD_GRAVITY;
     }
+#endif
 }
 
 void PresentationModule::handle(const SDL_Event& e)

@@ -198,6 +198,12 @@ void add_web_op(WebGame& g)
         n.set("software_gl", g.software_gl);
         n.set("scene_scale", g.scene_scale);
         n.set("high_dpi", g.high_dpi);
+        // What the game's input read from the device's motion this frame.
+        const auto& a = g.app->world().input().acceleration;
+        Node tilt = Node::array();
+        for (float v : { a.x, a.y, a.z })
+            tilt.push(Node(v));
+        n.set("tilt", std::move(tilt));
         return n;
     });
 }

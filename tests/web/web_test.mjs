@@ -347,6 +347,25 @@ try {
     const w = await automation(page, { op: 'web' });
     results.gameplay = { gpu: w.gpu, software_gl: w.software_gl, scene_scale: w.scene_scale, high_dpi: w.high_dpi, ...(await measureFps(page)) };
     check('the gameplay scene keeps drawing', results.gameplay.game_fps > 0, results.gameplay);
+
+    // Tilt: the phone held in landscape with its left edge 30 degrees down.
+    // In the screen's axes the reaction to gravity points up and to the
+    // right, (0.5, 0.866) g; the browser reports it in the phone's natural
+    // (portrait) axes, rotated by the screen's angle. The game must read the
+    // pull of gravity in screen axes: left, (-0.5, -0.866).
+    const G = 9.80665;
+    const tilt = await js(page, async (G) => {
+      const angle = (screen.orientation && screen.orientation.angle) || 0;
+      const sx = 0.5 * G, sy = 0.866 * G; // screen axes
+      const a = -angle * Math.PI / 180; // screen to device
+      const x = sx * Math.cos(a) - sy * Math.sin(a), y = sx * Math.sin(a) + sy * Math.cos(a);
+      window.dispatchEvent(new DeviceMotionEvent('devicemotion', { accelerationIncludingGravity: { x, y, z: 0 } }));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return { angle, sent: [x, y] };
+    }, G);
+    const read = (await automation(page, { op: 'web' })).tilt;
+    check('tilt reads the pull of gravity in the screen\'s axes', Array.isArray(read)
+      && Math.abs(read[0] + 0.5) < 0.01 && Math.abs(read[1] + 0.866) < 0.01 && Math.abs(read[2]) < 0.01, { ...tilt, read });
   }
 
   // ---------------------------------------------------------- automation and store

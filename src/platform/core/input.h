@@ -48,7 +48,10 @@ struct InputState {
     std::unordered_set<std::string> keys_down; // key names: "left", "a", "space", "escape", ...
     std::unordered_set<std::string> keys_pressed; // went down this frame
     std::unordered_set<std::string> keys_released; // went up this frame
-    Vec3 acceleration { 0, 0, 0 }; // accelerometer in g; zero where there is none
+    // The pull of gravity in g, in the screen's axes as held (x right, y up,
+    // z out of the screen): tilting the right edge down makes x positive.
+    // Zero where there is no accelerometer.
+    Vec3 acceleration { 0, 0, 0 };
     DriveAxes gamepad; // from a game controller, if one is connected
     std::optional<DriveAxes> drive_override; // automation's `drive`: wins over every device while set
     std::string text_input; // characters typed this frame (text entry)

@@ -55,8 +55,14 @@ Module['daSyncData'] = function () {
   (function run() {
     FS.syncfs(false, function (err) {
       if (err) {
+        // Full or refused: the files stay in memory and the next write (or
+        // hiding the page) tries again with everything not yet saved.
         st.errors++;
         console.error('storage: IndexedDB sync failed: ' + err);
+        if (Module['daNotice']) {
+          Module['daNotice']('Your progress could not be saved: the browser\'s storage is full or refused it. '
+            + 'It is kept while this page stays open and saved with your next move once there is room.');
+        }
       } else {
         st.syncs++;
       }

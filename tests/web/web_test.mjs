@@ -386,10 +386,32 @@ try {
   }), 10000);
   check('writes synced to IndexedDB without errors', synced && synced.errors === 0, synced);
 
+  // Storage full: IndexedDB refuses the next save. The page says so, the
+  // game goes on, and the following save carries everything.
+  await js(page, () => {
+    window.daRealPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
+  });
+  await automation(page, { op: 'store_set', key: 'web_test_full', type: 'int', value: 1 });
+  const refused = await until(() => js(page, () => {
+    const s = window.Module.daStorage;
+    return !s.busy && s.errors > 0 ? { errors: s.errors, notice: document.getElementById('notice').textContent } : null;
+  }), 10000);
+  await js(page, () => { IDBObjectStore.prototype.put = window.daRealPut; });
+  const syncsBefore = await js(page, () => window.Module.daStorage.syncs);
+  await automation(page, { op: 'store_set', key: 'web_test_full', type: 'int', value: 2 });
+  const resumed = await until(() => js(page, (n) => {
+    const s = window.Module.daStorage;
+    return !s.busy && s.syncs > n ? s : null;
+  }, syncsBefore), 10000);
+  check('storage full: the page says so and the next save goes through',
+    !!refused && /could not be saved/.test(refused.notice) && !!resumed && (await automation(page, { op: 'scene' })).ok === true,
+    { refused, resumed: !!resumed });
+
   await page.reload({ waitUntil: 'load' });
   check('the reloaded page draws a first frame', (await firstFrame(page)) > 0);
   const after = entries(await automation(page, { op: 'store' }));
-  const kept = after.web_test_visits === visits && after.web_test_text === text;
+  const kept = after.web_test_visits === visits && after.web_test_text === text && after.web_test_full === 2;
   const why = kept ? {} : { storage: await js(page, () => window.Module.daStorage),
     log: ((await automation(page, { op: 'log' })).lines || []).filter((l) => l.level !== 'info' && l.level !== 'debug') };
   check('the store keeps its values across a reload', kept,

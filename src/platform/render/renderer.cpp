@@ -30,9 +30,9 @@ struct MeshInstance {
     float emissive;
 };
 
-// Points locations first.. at the instance buffer bound to GL_ARRAY_BUFFER,
-// from instance `first` on, one value per instance; or back to the mesh's
-// own (none) with off.
+// Points the 11 locations from `first` on at the MeshInstance buffer bound to
+// GL_ARRAY_BUFFER, starting at instance base_instance, one value per
+// instance; with on false, turns them off again for the other passes.
 void instance_attributes(GLuint first, std::size_t base_instance, bool on)
 {
     struct Attr {
@@ -345,7 +345,7 @@ void Renderer::Impl::choose_lods(const Frame& f, const CameraView* view_camera, 
             const Sphere s = world_bounds(item.model, m->bounds);
             const float dist = std::max(glm::length(s.centre - eye), 1e-3f);
             const float px = s.radius * px_per_unit / (ortho ? 1.0f : dist);
-            while (m->lod && px < m->lod_below_px) {
+            while (m && m->lod && px < m->lod_below_px) {
                 id = m->lod;
                 m = find_mesh(MeshId { id });
             }

@@ -223,7 +223,10 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     app::Options opt;
     opt.headless = false;
     opt.content_dir = "/content";
-    opt.data_dir = "/data";
+    // Without storage the game keeps its files in a folder of its own: an
+    // IndexedDB that answers after the page gave up on it still fills /data
+    // then, and must not overwrite the store the game has open.
+    opt.data_dir = g.storage ? "/data" : "/visit";
     const int w = EM_ASM_INT(return window.innerWidth);
     const int h = EM_ASM_INT(return window.innerHeight);
     if (w > 0 && h > 0) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -30,22 +32,36 @@ struct MeshInstance {
     float emissive;
 };
 
-// Points the 11 locations from `first` on at the MeshInstance buffer bound to
-// GL_ARRAY_BUFFER, starting at instance base_instance, one value per
-// instance; with on false, turns them off again for the other passes.
-void instance_attributes(GLuint first, std::size_t base_instance, bool on)
+// One per-instance attribute: floats and where they sit in the instance.
+struct InstanceAttr {
+    GLint size;
+    std::size_t offset;
+};
+
+// Mesh programs read a_model from location 3 on: four columns, the normal
+// matrix's three, colour, pattern colour, params and emissive.
+constexpr std::array<InstanceAttr, 11> k_mesh_instance { InstanceAttr { 4, offsetof(MeshInstance, model) },
+    InstanceAttr { 4, offsetof(MeshInstance, model) + 16 },
+    InstanceAttr { 4, offsetof(MeshInstance, model) + 32 },
+    InstanceAttr { 4, offsetof(MeshInstance, model) + 48 },
+    InstanceAttr { 3, offsetof(MeshInstance, normal_matrix) },
+    InstanceAttr { 3, offsetof(MeshInstance, normal_matrix) + 12 },
+    InstanceAttr { 3, offsetof(MeshInstance, normal_matrix) + 24 },
+    InstanceAttr { 4, offsetof(MeshInstance, color) },
+    InstanceAttr { 4, offsetof(MeshInstance, pattern_color) },
+    InstanceAttr { 4, offsetof(MeshInstance, params) },
+    InstanceAttr { 1, offsetof(MeshInstance, emissive) } };
+// The shadow program's a_light_mvp: a matrix's four columns.
+constexpr std::array<InstanceAttr, 4> k_shadow_instance { InstanceAttr { 4, 0 }, InstanceAttr { 4, 16 },
+    InstanceAttr { 4, 32 }, InstanceAttr { 4, 48 } };
+
+// Points the locations from `first` on at the instance buffer bound to
+// GL_ARRAY_BUFFER (instances of `stride` bytes), starting at instance
+// base_instance, one value per instance; with on false, turns them off again
+// so the mesh's VAO is as the other passes expect it.
+void instance_attributes(
+    GLuint first, std::span<const InstanceAttr> attrs, std::size_t stride, std::size_t base_instance, bool on)
 {
-    struct Attr {
-        GLint size;
-        std::size_t offset;
-    };
-    const std::array<Attr, 11> attrs { Attr { 4, offsetof(MeshInstance, model) },
-        Attr { 4, offsetof(MeshInstance, model) + 16 }, Attr { 4, offsetof(MeshInstance, model) + 32 },
-        Attr { 4, offsetof(MeshInstance, model) + 48 }, Attr { 3, offsetof(MeshInstance, normal_matrix) },
-        Attr { 3, offsetof(MeshInstance, normal_matrix) + 12 },
-        Attr { 3, offsetof(MeshInstance, normal_matrix) + 24 }, Attr { 4, offsetof(MeshInstance, color) },
-        Attr { 4, offsetof(MeshInstance, pattern_color) }, Attr { 4, offsetof(MeshInstance, params) },
-        Attr { 1, offsetof(MeshInstance, emissive) } };
     for (std::size_t k = 0; k < attrs.size(); ++k) {
         const auto loc = static_cast<GLuint>(first + k);
         if (!on) {
@@ -54,8 +70,8 @@ void instance_attributes(GLuint first, std::size_t base_instance, bool on)
             continue;
         }
         glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, attrs[k].size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<const void*>(base_instance * sizeof(MeshInstance) + attrs[k].offset));
+        glVertexAttribPointer(loc, attrs[k].size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+            reinterpret_cast<const void*>(base_instance * stride + attrs[k].offset));
         glVertexAttribDivisor(loc, 1);
     }
 }
@@ -233,16 +249,6 @@ struct Renderer::Impl {
     // The scaled-down target for the 3D scene (scene_scale < 1).
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     glm::ivec2 scene_size { 0, 0 };
-    // What prepare worked out for finish.
-    struct Pending {
-        bool prepared = false;
-        glm::ivec2 drawable { 1, 1 };
-        std::vector<std::size_t> order; // cameras in drawing order
-        glm::mat4 light_vp { 1.0f };
-        bool shadows = false;
-        bool scaled = false; // the scene was drawn to the scaled target
-    };
-    Pending pending;
     bool software = false;
     GLuint empty_vao = 0;
     GLuint billboard_vao = 0, billboard_vbo = 0;
@@ -259,7 +265,9 @@ struct Renderer::Impl {
 
     // Scratch reused across frames.
     std::vector<std::size_t> opaque;
-    std::vector<std::uint32_t> drawn_mesh; // per item: the level of detail this frame draws
+    // Per item, this frame: the level of detail drawn and the world bounds.
+    std::vector<std::uint32_t> drawn_mesh;
+    std::vector<Sphere> item_bounds;
     struct Visible {
         float key; // distance to the far side of its bounds
         std::uint32_t mesh;
@@ -267,7 +275,6 @@ struct Renderer::Impl {
         float mesh_key = 0.0f; // the nearest key among the items of its mesh
     };
     std::vector<Visible> visible_sorted;
-    std::vector<std::pair<std::uint32_t, float>> mesh_keys;
     std::vector<std::size_t> visible; // opaque items the camera sees, in drawing order
     std::vector<std::size_t> blended;
     std::vector<std::pair<float, std::size_t>> blended_sorted;
@@ -311,19 +318,27 @@ struct Renderer::Impl {
     void draw_items(const Frame& f, const std::vector<std::size_t>& which, bool shadows);
     void use_mesh_program(MeshProgram& p);
     void ui_pass(const Frame& f, glm::ivec2 drawable);
-    // drawn_mesh for every item: its mesh, or a coarser level by its size on
-    // the first camera's screen (the shadow pass uses the same levels).
-    void choose_lods(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable);
+    // item_bounds for every item, and drawn_mesh: its mesh, or a coarser
+    // level by its size on the first camera's screen (the shadow pass uses
+    // the same levels).
+    void prepare_items(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable);
+    // What every camera's pass of a frame shares.
+    struct Passes {
+        std::vector<std::size_t> order; // cameras in drawing order
+        glm::mat4 light_vp { 1.0f };
+        bool shadows = false;
+    };
     // Every camera's passes into the bound target of that size.
-    void scene_passes(const Frame& f, glm::ivec2 size);
+    void scene_passes(const Frame& f, glm::ivec2 size, const Passes& p);
     // Stretches the scaled-down scene over the bound target: a textured
     // triangle, as llvmpipe runs glBlitFramebuffer several times slower.
     void present(GLuint texture);
 };
 
-void Renderer::Impl::choose_lods(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable)
+void Renderer::Impl::prepare_items(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable)
 {
     drawn_mesh.assign(f.items.size(), 0);
+    item_bounds.assign(f.items.size(), Sphere {});
     glm::vec3 eye(0.0f);
     float px_per_unit = 0.0f; // pixels of radius per metre at one metre (or at any distance, ortho)
     bool ortho = false;
@@ -341,8 +356,9 @@ void Renderer::Impl::choose_lods(const Frame& f, const CameraView* view_camera, 
         if (!m)
             continue;
         std::uint32_t id = item.mesh.value;
+        const Sphere s = world_bounds(item.model, m->bounds);
+        item_bounds[i] = s;
         if (m->lod && view_camera) {
-            const Sphere s = world_bounds(item.model, m->bounds);
             const float dist = std::max(glm::length(s.centre - eye), 1e-3f);
             const float px = s.radius * px_per_unit / (ortho ? 1.0f : dist);
             while (m && m->lod && px < m->lod_below_px) {
@@ -709,12 +725,6 @@ static bool ensure_scene_target(GLuint& fbo, GLuint& color, GLuint& depth, glm::
 
 void Renderer::render(const Frame& f, glm::ivec2 drawable)
 {
-    prepare(f, drawable);
-    finish(f);
-}
-
-void Renderer::prepare(const Frame& f, glm::ivec2 drawable)
-{
     Impl& r = *m_impl;
     r.stats = {};
     // GL state may have been touched since the last frame (uploads, other code).
@@ -737,20 +747,15 @@ void Renderer::prepare(const Frame& f, glm::ivec2 drawable)
         const DrawItem& y = f.items[b];
         if (x.material.pattern != y.material.pattern)
             return x.material.pattern < y.material.pattern;
-        if (x.mesh.value != y.mesh.value)
-            return x.mesh.value < y.mesh.value;
         return a < b;
     });
 
-    Impl::Pending& p = r.pending;
-    p = {};
-    p.prepared = true;
-    p.drawable = drawable;
+    Impl::Passes p;
     p.order = camera_order(f.cameras);
     const CameraView* first = p.order.empty() ? nullptr : &f.cameras[p.order.front()];
     p.light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
     p.shadows = f.lighting.shadows && !p.order.empty();
-    r.choose_lods(f, first, drawable);
+    r.prepare_items(f, first, drawable);
     if (p.shadows)
         r.shadow_pass(f, p.light_vp);
 
@@ -767,52 +772,43 @@ void Renderer::prepare(const Frame& f, glm::ivec2 drawable)
     if (!r.billboard_vertices.empty())
         stream(r.billboard_vbo, r.billboard_vertices);
 
-    // The scene goes to the scaled target when one is wanted (drawn here),
-    // else straight to the window (drawn by finish).
+    // The scene goes to the scaled target when one is wanted and stretched
+    // over the window, else straight to the window.
+    bool scaled = false;
     if (r.desc.scene_scale < 0.999f) {
         const glm::ivec2 want
             = glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
-        p.scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
-        if (p.scaled) {
+        scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
+        if (scaled) {
             glBindFramebuffer(GL_FRAMEBUFFER, r.scene_fbo);
-            r.scene_passes(f, want);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            r.scene_passes(f, want, p);
         }
     }
-}
-
-void Renderer::finish(const Frame& f)
-{
-    Impl& r = *m_impl;
-    if (!r.pending.prepared)
-        prepare(f, r.last_drawable);
-    const Impl::Pending& p = r.pending;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (p.scaled) {
-        glViewport(0, 0, p.drawable.x, p.drawable.y);
+    if (scaled) {
+        glViewport(0, 0, drawable.x, drawable.y);
         r.present(r.scene_color);
     } else {
-        r.scene_passes(f, p.drawable);
+        r.scene_passes(f, drawable, p);
     }
-    glViewport(0, 0, p.drawable.x, p.drawable.y);
-    r.ui_pass(f, p.drawable);
+    glViewport(0, 0, drawable.x, drawable.y);
+    r.ui_pass(f, drawable);
     r.bind_vao(0);
-    r.pending.prepared = false;
 }
 
-void Renderer::Impl::scene_passes(const Frame& f, glm::ivec2 size)
+void Renderer::Impl::scene_passes(const Frame& f, glm::ivec2 size, const Passes& p)
 {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (std::size_t i : pending.order) {
+    for (std::size_t i : p.order) {
         const CameraView& c = f.cameras[i];
         const glm::ivec4 vp = viewport_pixels(c.viewport, size);
         if (vp.z <= 0 || vp.w <= 0)
             continue;
-        camera_pass(f, c, vp, pending.light_vp, pending.shadows);
+        camera_pass(f, c, vp, p.light_vp, p.shadows);
     }
     glDisable(GL_SCISSOR_TEST);
 }
@@ -843,7 +839,7 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
         const DrawItem& item = f.items[i];
         if (!item.cast_shadows || item.material.emissive)
             continue;
-        const Sphere s = world_bounds(item.model, find_mesh(item.mesh)->bounds);
+        const Sphere& s = item_bounds[i];
         if (sphere_in_frustum(frustum, s.centre, s.radius))
             casters.emplace_back(drawn_mesh[i], light_vp * item.model);
     }
@@ -866,22 +862,12 @@ void Renderer::Impl::shadow_pass(const Frame& f, const glm::mat4& light_vp)
         const GpuMesh& m = *find_mesh(MeshId { casters[start].first });
         bind_vao(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        for (GLuint col = 0; col < 4; ++col) {
-            const GLuint loc = 3 + col;
-            glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                reinterpret_cast<const void*>(start * sizeof(glm::mat4) + col * sizeof(glm::vec4)));
-            glVertexAttribDivisor(loc, 1);
-        }
+        instance_attributes(3, k_shadow_instance, sizeof(glm::mat4), start, true);
         const auto count = static_cast<GLsizei>(end - start);
         glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
         ++stats.draw_calls;
         stats.triangles += m.index_count / 3 * count;
-        // Leave the mesh's VAO as the other passes expect it.
-        for (GLuint col = 0; col < 4; ++col) {
-            glVertexAttribDivisor(3 + col, 0);
-            glDisableVertexAttribArray(3 + col);
-        }
+        instance_attributes(3, k_shadow_instance, sizeof(glm::mat4), 0, false);
         start = end;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -948,10 +934,10 @@ void Renderer::Impl::draw_items(const Frame& f, const std::vector<std::size_t>& 
         const GpuMesh& m = *find_mesh(MeshId { run.mesh });
         bind_vao(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh_instance_vbo);
-        instance_attributes(3, run.first, true);
+        instance_attributes(3, k_mesh_instance, sizeof(MeshInstance), run.first, true);
         glDrawElementsInstanced(
             GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));
-        instance_attributes(3, 0, false); // leave the VAO as the other passes expect it
+        instance_attributes(3, k_mesh_instance, sizeof(MeshInstance), 0, false);
         ++stats.draw_calls;
         stats.triangles += m.index_count / 3 * static_cast<int>(run.count);
     }
@@ -998,38 +984,22 @@ void Renderer::Impl::camera_pass(
         const Pattern group = f.items[opaque[start]].material.pattern;
         std::size_t end = start;
         visible_sorted.clear();
-        mesh_keys.clear();
         for (; end < opaque.size() && f.items[opaque[end]].material.pattern == group; ++end) {
             const std::size_t i = opaque[end];
-            const DrawItem& item = f.items[i];
-            const Sphere s = world_bounds(item.model, find_mesh(item.mesh)->bounds);
-            if (!sphere_in_frustum(frustum, s.centre, s.radius))
-                continue;
-            const float key = glm::length(s.centre - camera.eye) + s.radius;
-            visible_sorted.push_back({ key, drawn_mesh[i], i });
-            auto k = std::find_if(
-                mesh_keys.begin(), mesh_keys.end(), [&](const auto& m) { return m.first == drawn_mesh[i]; });
-            if (k == mesh_keys.end())
-                mesh_keys.emplace_back(drawn_mesh[i], key);
-            else
-                k->second = std::min(k->second, key);
+            const Sphere& s = item_bounds[i];
+            if (sphere_in_frustum(frustum, s.centre, s.radius))
+                visible_sorted.push_back({ glm::length(s.centre - camera.eye) + s.radius, drawn_mesh[i], i });
         }
-        const auto mesh_key = [&](std::uint32_t mesh) {
-            return std::find_if(mesh_keys.begin(), mesh_keys.end(), [&](const auto& m) {
-                return m.first == mesh;
-            })->second;
+        const auto by = [](const auto& a, const auto& b) {
+            return std::tie(a.mesh_key, a.mesh, a.key, a.item) < std::tie(b.mesh_key, b.mesh, b.key, b.item);
         };
-        for (auto& v : visible_sorted)
-            v.mesh_key = mesh_key(v.mesh);
-        std::sort(visible_sorted.begin(), visible_sorted.end(), [](const auto& a, const auto& b) {
-            if (a.mesh_key != b.mesh_key)
-                return a.mesh_key < b.mesh_key;
-            if (a.mesh != b.mesh)
-                return a.mesh < b.mesh;
-            if (a.key != b.key)
-                return a.key < b.key;
-            return a.item < b.item;
-        });
+        // Nearest first within each mesh; then each mesh takes its first key.
+        std::sort(visible_sorted.begin(), visible_sorted.end(), by);
+        for (std::size_t k = 0; k < visible_sorted.size(); ++k)
+            visible_sorted[k].mesh_key = k > 0 && visible_sorted[k - 1].mesh == visible_sorted[k].mesh
+                ? visible_sorted[k - 1].mesh_key
+                : visible_sorted[k].key;
+        std::sort(visible_sorted.begin(), visible_sorted.end(), by);
         for (const auto& v : visible_sorted)
             visible.push_back(v.item);
         start = end;

@@ -78,11 +78,6 @@ public:
     Stats last_stats() const;
 
 private:
-    // render() in two halves: what goes to offscreen targets (the shadow
-    // map, the scaled-down scene), then what goes to the window.
-    void prepare(const Frame& frame, glm::ivec2 drawable_size);
-    void finish(const Frame& frame);
-
     struct Impl;
     explicit Renderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

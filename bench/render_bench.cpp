@@ -99,13 +99,11 @@ Setup& setup()
                 desc.scene_scale = std::strtof(v, nullptr);
             if (const char* v = std::getenv("DA_BENCH_SHADOW_PX"))
                 desc.shadow_map_px = static_cast<int>(std::strtol(v, nullptr, 10));
+            // Unset, both are the renderer's own choice, as in the game:
+            // half-resolution 3D and a 1024 shadow map on software GL.
             auto r = Renderer::create(desc);
             if (!r)
                 die(r.error());
-            // As the game picks by default: half-resolution 3D on software GL
-            // (and, inside the renderer, a 1024 shadow map there).
-            if (!std::getenv("DA_BENCH_SCENE_SCALE") && r->is_software())
-                r->set_scene_scale(0.5f);
             out.renderers[i].emplace(std::move(*r));
             out.frame = build_scene(*out.renderers[i]); // same ids in both
         }

@@ -121,16 +121,13 @@ void PresentationModule::open_window()
     }
     render::RendererDesc rdesc;
     rdesc.software = o.software_gl;
+    rdesc.scene_scale = o.render_scale > 0 ? o.render_scale : 0.0f; // 0: the renderer's choice
     auto r = render::Renderer::create(rdesc);
     if (!r) {
         logger()->error("{}; running headless (no window, no drawing, no sound)", r.error().message);
         return;
     }
-    // Software GL runs out of fill rate long before it runs out of anything
-    // else: draw its 3D at half resolution unless told otherwise.
-    const float scale = o.render_scale > 0 ? o.render_scale : r->is_software() ? 0.5f : 1.0f;
-    r->set_scene_scale(scale);
-    logger()->info("3D drawn at {:.0f} % of the window's resolution{}", scale * 100,
+    logger()->info("3D drawn at {:.0f} % of the window's resolution{}", r->scene_scale() * 100,
         r->is_software() && o.render_scale <= 0 ? " (software GL)" : "");
     m_window.emplace(std::move(*w));
     m_renderer.emplace(std::move(*r));

@@ -19,6 +19,8 @@
 
 #include "app/app.h"
 #include "platform/core/log.h"
+#include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 
 namespace {
 
@@ -126,7 +128,6 @@ struct WebGame {
     bool storage = false;
     std::string gpu; // the unmasked WebGL renderer name, or empty
     bool software_gl = false;
-    float scene_scale = 1.0f; // the 3D resolution asked for at start
     bool high_dpi = true; // the canvas at the device's pixel density
     std::string answer; // the last automation answer, read by the page
 };
@@ -196,7 +197,9 @@ void add_web_op(WebGame& g)
         n.set("renderer", g.fallback ? "fallback" : "game");
         n.set("gpu", g.gpu);
         n.set("software_gl", g.software_gl);
-        n.set("scene_scale", g.scene_scale);
+        const auto* system = g.app->render_system();
+        const auto* renderer = system ? system->renderer() : nullptr;
+        n.set("scene_scale", renderer ? renderer->scene_scale() : 1.0f); // the 3D resolution drawn
         n.set("high_dpi", g.high_dpi);
         // What the game's input read from the device's motion this frame.
         const auto& a = g.app->world().input().acceleration;
@@ -234,8 +237,9 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
         opt.height = h;
     }
     // The renderer cannot tell software GL on the web (the name it reads is
-    // masked), so it is found here: a CPU rasteriser draws the 3D at half
-    // resolution, as on the desktop, unless the address asks otherwise.
+    // masked), so it is found here and passed on: a CPU rasteriser then gets
+    // the renderer's software-GL settings (half-resolution 3D unless the
+    // address asks otherwise, the smaller shadow map).
     if (char* name = unmasked_renderer()) {
         g.gpu = name;
         std::free(name);
@@ -243,8 +247,7 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     g.software_gl = is_software_name(g.gpu);
     opt.software_gl = g.software_gl;
     const double asked = scale_from_address();
-    opt.render_scale = asked > 0 ? static_cast<float>(asked) : g.software_gl ? 0.5f : 0.0f;
-    g.scene_scale = opt.render_scale > 0 ? std::clamp(opt.render_scale, 0.25f, 1.0f) : 1.0f;
+    opt.render_scale = asked > 0 ? static_cast<float>(asked) : 0.0f;
     // A CPU rasteriser drawing a phone's 3 pixels a point shades nine times
     // the pixels of one a point and falls far below a playable frame rate:
     // there the canvas takes one pixel per CSS pixel and the page scales it.

@@ -564,8 +564,6 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
 {
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
-    impl->desc.scene_scale
-        = std::isfinite(desc.scene_scale) ? std::clamp(desc.scene_scale, 0.25f, 1.0f) : 1.0f;
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         const std::string_view n(name);
         impl->software
@@ -574,6 +572,9 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
     impl->software = impl->software || desc.software;
     if (impl->desc.shadow_map_px <= 0)
         impl->desc.shadow_map_px = impl->software ? 1024 : 2048;
+    // Software GL runs out of fill rate long before anything else.
+    const float scale = desc.scene_scale == 0.0f ? (impl->software ? 0.5f : 1.0f) : desc.scene_scale;
+    impl->desc.scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
     if (auto ok = impl->init(); !ok)
         return tl::unexpected(ok.error());
     return Renderer(std::move(impl));

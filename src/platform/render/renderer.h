@@ -22,8 +22,9 @@ struct RendererDesc {
     bool soft_shadows = false;
     // The 3D scene is drawn at this fraction of the drawable's resolution
     // (0.25..1) and scaled up; the UI always draws at full resolution. Below 1
-    // it trades sharpness for fill rate (software GL, slow phones).
-    float scene_scale = 1.0f;
+    // it trades sharpness for fill rate (software GL, slow phones). 0 picks
+    // 0.5 on software GL and 1 on a GPU.
+    float scene_scale = 0.0f;
     // The context is a software rasteriser even if its name does not say so
     // (the web masks the name; the page finds out another way).
     bool software = false;

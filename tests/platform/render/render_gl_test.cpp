@@ -31,7 +31,7 @@ protected:
         auto w = Window::create(d);
         ASSERT_TRUE(w) << w.error().message;
         s_window.emplace(std::move(*w));
-        auto r = Renderer::create({ 1024 });
+        auto r = Renderer::create({ .shadow_map_px = 1024, .scene_scale = 1.0f });
         ASSERT_TRUE(r) << r.error().message;
         s_renderer.emplace(std::move(*r));
         s_plane = s_renderer->upload(make_plane());

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         log->error("{}", window.error().message);
         return 1;
     }
-    auto renderer = Renderer::create();
+    auto renderer = Renderer::create({ .scene_scale = 1.0f });
     if (!renderer) {
         log->error("{}", renderer.error().message);
         return 1;

@@ -82,15 +82,12 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(stmt); }
 };
 
-Result<void> open_read_only(ReadOnlyDb& handle, const std::filesystem::path& file)
+// Opens the file read-only into handle; false when it holds no events table.
+Result<bool> open_events(ReadOnlyDb& handle, const std::filesystem::path& file)
 {
     if (sqlite3_open_v2(file.c_str(), &handle.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return fail("analytics: {} cannot be opened ({})", file.string(), db_error(handle.db));
-    return {};
-}
-
-Result<bool> has_table(sqlite3* db, const std::filesystem::path& file)
-{
+    sqlite3* db = handle.db;
     Stmt q;
     const char* sql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'analytics_events'";
     if (sqlite3_prepare_v2(db, sql, -1, &q.stmt, nullptr) != SQLITE_OK)
@@ -285,9 +282,7 @@ std::string make_session_id(std::uint64_t seed)
 Result<std::vector<StoredEvent>> read_events(const std::filesystem::path& file)
 {
     ReadOnlyDb handle;
-    if (auto opened = open_read_only(handle, file); !opened)
-        return tl::unexpected(opened.error());
-    auto table = has_table(handle.db, file);
+    auto table = open_events(handle, file);
     if (!table)
         return tl::unexpected(table.error());
     std::vector<StoredEvent> out;
@@ -322,9 +317,7 @@ Result<std::vector<StoredEvent>> read_events(const std::filesystem::path& file)
 Result<std::string> analytics_report(const std::filesystem::path& file)
 {
     ReadOnlyDb handle;
-    if (auto opened = open_read_only(handle, file); !opened)
-        return tl::unexpected(opened.error());
-    auto table = has_table(handle.db, file);
+    auto table = open_events(handle, file);
     if (!table)
         return tl::unexpected(table.error());
 

@@ -13,9 +13,9 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/input.h"
-#include "platform/core/result.h"
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
+#include "platform/json/result.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -6,8 +6,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/content/json.h"
 #include "platform/core/world.h"
+#include "platform/json/json.h"
 
 namespace engine::render {
 struct Frame;

@@ -54,22 +54,13 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     register_all_classes();
     std::unique_ptr<App> app(new App(options));
 
-    // Progress store. An unusable data directory is said clearly; the game
-    // still runs, keeping progress for this session only.
+    // Progress store. One that cannot be opened is session-only and says why
+    // in the log; the game still runs, and its writes answer errors.
     const auto data_dir = engine::store::resolve_data_dir(options.data_dir);
-    if (auto ok = engine::store::ensure_dir(data_dir); !ok) {
-        logger()->error("{}; progress will not be saved this session", ok.error().message);
-    } else {
+    if (engine::store::ensure_dir(data_dir))
         engine::log::open_file(data_dir / "drivingacademy.log");
-        if (auto s = engine::store::ProgressStore::open(engine::store::progress_file(data_dir)); s)
-            app->m_store.emplace(std::move(*s));
-        else
-            logger()->error("{}; progress will not be saved this session", s.error().message);
-    }
-    if (!app->m_store) {
-        if (auto s = engine::store::ProgressStore::open(":memory:"); s)
-            app->m_store.emplace(std::move(*s));
-    }
+    app->m_store.emplace(
+        engine::store::ProgressStore::open_or_session_only(engine::store::progress_file(data_dir)));
 
     engine::services::ServiceOptions so;
     so.adverts = options.adverts;
@@ -77,7 +68,7 @@ engine::Result<std::unique_ptr<App>> App::create(const Options& options)
     so.remote_config = options.remote_config;
     so.interstitial_pacing_s = options.interstitial_pacing;
     so.spawn_links = !options.headless && !options.automation; // tests and QA never launch a browser
-    if (app->m_store && app->m_store->file() != ":memory:")
+    if (app->m_store->is_durable())
         so.analytics_db = app->m_store->file();
     if (options.automation || options.headless)
         so.session_seed = options.seed;

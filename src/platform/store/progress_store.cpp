@@ -357,8 +357,8 @@ ProgressStore ProgressStore::make_session_only(fs::path file, Cache cache, std::
     if (cache.empty())
         log::get("store")->error("{}; progress is kept for this session only", reason);
     else
-        log::get("store")->error("{}; its {} saved value(s) read, changes are kept for this session only",
-            reason, cache.size());
+        log::get("store")->error(
+            "{}; its {} saved value(s) read, changes are kept for this session only", reason, cache.size());
     ProgressStore store(std::move(file), {}, {}, std::move(cache));
     store.m_session_only = true;
     store.m_session_reason = std::move(reason);

@@ -478,8 +478,8 @@ Result<void> ProgressStore::write(std::string_view key, Value value)
         return fail("store: '{}' is kept for this session only: {}", key, m_session_reason);
     if (std::string why = save(key); !why.empty()) {
         held_back(key, why);
-        return fail("store: cannot save '{}'{}: {}; it is kept for this session only until a later "
-                    "write succeeds",
+        return fail("store: cannot save '{}'{}: {}; it is kept for this session only, unless a later "
+                    "save succeeds",
             key, where(), why);
     }
     if (m_after_write)

@@ -26,6 +26,7 @@
 #include "platform/store/progress_store.h"
 #include "platform/ui/advert_overlay.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/notice.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_pass.h"
 #include "presentation/register.h"
@@ -129,6 +130,7 @@ void App::compose()
     engine::World& world = *m_world;
     world.emplace<engine::input::SdlInput>();
     world.emplace<engine::ui::AdvertOverlay>();
+    auto& notice = world.emplace<engine::ui::Notice>();
 
     const auto data_dir = st::resolve_data_dir(o.data_dir);
     auto& store = world.add(std::make_unique<st::ProgressStore>(open_store(o, data_dir)));
@@ -179,6 +181,8 @@ void App::compose()
     render.add_ui_pass([&world](engine::render::Frame& f, glm::ivec2 drawable) {
         engine::ui::AdvertOverlay::draw(world, f, drawable);
     });
+    render.add_ui_pass(
+        [&notice](engine::render::Frame& f, glm::ivec2 drawable) { notice.draw(f, drawable); });
     if (const engine::render::Window* w = display.window()) {
         render.set_drawable_size(w->drawable_size());
         world.input().screen_size = glm::vec2(w->drawable_size());

@@ -349,7 +349,7 @@ EMSCRIPTEN_KEEPALIVE const char* da_automation(const char* request)
 
 int main()
 {
-    game().automation = opened_for_testing();
+    game().automation = opened_for_testing() != 0;
     if (game().automation)
         EM_ASM(Module.daOpenAutomation());
     // The page mounts /data and calls da_web_start when it is loaded.

@@ -21,7 +21,8 @@
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
-#include "platform/services/operating_system.h"
+#include "platform/services/services.h"
+#include "platform/store/progress_store.h"
 
 namespace {
 
@@ -195,9 +196,10 @@ void hold(WebGame& g, bool covered)
     if (covered == g.held)
         return;
     g.held = covered;
-    g.app->world().deliver_focus(!covered);
-    if (auto* os = g.app->services().operating_system())
-        os->focus_changed(!covered);
+    engine::World& world = g.app->world();
+    world.deliver_focus(!covered);
+    if (auto* s = world.get<engine::services::Services>(); s && s->operating_system())
+        s->operating_system()->focus_changed(!covered);
 }
 
 void tick()
@@ -238,7 +240,7 @@ void add_web_op(WebGame& g)
         n.set("renderer", g.fallback ? "fallback" : "game");
         n.set("gpu", g.gpu);
         n.set("software_gl", g.software_gl);
-        const auto* system = g.app->render_system();
+        const auto* system = g.app->world().get<engine::render::RenderSystem>();
         const auto* renderer = system ? system->renderer() : nullptr;
         n.set("scene_scale", renderer ? renderer->scene_scale() : 1.0f); // the 3D resolution drawn
         n.set("high_dpi", g.high_dpi);
@@ -250,8 +252,8 @@ void add_web_op(WebGame& g)
         n.set("tilt", std::move(tilt));
         n.set("held", g.held);
         Node focus = Node::array(); // each focus change the OS service heard: true gained, false lost
-        if (const auto* os = g.app->services().operating_system())
-            for (bool f : os->focus_changes())
+        if (auto* s = g.app->world().get<engine::services::Services>(); s && s->operating_system())
+            for (bool f : s->operating_system()->focus_changes())
                 focus.push(Node(f));
         n.set("focus", std::move(focus));
         return n;
@@ -313,7 +315,7 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
         EM_ASM(Module.daNotice
             && Module.daNotice('This browser does not let the game save: '
                 + 'your progress is kept until you close the page.'));
-    } else if (auto* store = g.app->store()) {
+    } else if (auto* store = g.app->world().get<engine::store::ProgressStore>()) {
         // Coalesced in the page: one sync at a time, one more if writes came meanwhile.
         store->set_after_write([] { EM_ASM(Module.daSyncData && Module.daSyncData()); });
     }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

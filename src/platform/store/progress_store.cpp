@@ -417,17 +417,4 @@ void ProgressStore::set_after_write(std::function<void()> hook)
     m_after_write = std::move(hook);
 }
 
-namespace {
-ProgressStore* g_active_store = nullptr; // owned by the app, which outlives the game's scripts
-} // namespace
-
-ProgressStore* active_store()
-{
-    return g_active_store;
-}
-void set_active_store(ProgressStore* store)
-{
-    g_active_store = store;
-}
-
 } // namespace engine::store

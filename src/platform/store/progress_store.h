@@ -12,10 +12,17 @@
 #include <variant>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace engine {
+class World;
+namespace automation {
+class Protocol;
+}
+} // namespace engine
 
 namespace engine::store {
 
@@ -103,9 +110,8 @@ private:
     std::function<void()> m_after_write;
 };
 
-// The store the running game uses (set by the app at start-up; nullptr in
-// tools and in tests that set none). Game scripts reach it through this.
-ProgressStore* active_store();
-void set_active_store(ProgressStore* store);
+// The store's automation ops: store (every key) and store_set
+// (docs/automation.md). They act on the world's ProgressStore.
+void add_automation_ops(automation::Protocol& protocol, World& world);
 
 } // namespace engine::store

@@ -5,7 +5,6 @@
 #include "gameplay/LevelHandle.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
-#include "platform/core/statics.h"
 
 namespace game {
 
@@ -16,10 +15,6 @@ void register_gameplay(engine::Registry& r)
     r.add<ShowLevelNo>("ShowLevelNo");
     r.add<LevelController>("LevelController");
     r.add<GameStarter>("GameStarter");
-    auto& s = engine::statics();
-    s.add("GameStarter", "instance", &GameStarter::instance);
-    s.add("Timer", "instance", &Timer::instance);
-    s.add("LevelHandle", "instance", &LevelHandle::instance);
 }
 
 } // namespace game

@@ -1,6 +1,5 @@
 #include "presentation/register.h"
 
-#include "platform/core/statics.h"
 #include "presentation/AudioPause.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
@@ -12,8 +11,6 @@ void register_presentation(engine::Registry& r)
     r.add<interactiveSound>("interactiveSound");
     r.add<playfx>("playfx");
     r.add<AudioPause>("AudioPause");
-    engine::statics().add("interactiveSound", "instance", &interactiveSound::instance);
-    engine::statics().add("playfx", "instance", &playfx::instance);
 }
 
 } // namespace game

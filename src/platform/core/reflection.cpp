@@ -136,7 +136,7 @@ std::string describe_failure(const Component* c, const std::exception& e)
         for (const FieldInfo* f : cls->all_fields())
             if (f->find_ref)
                 if (auto i = f->find_ref(*c, empty->ref()))
-                    return fmt::format("{}.{} on {} {}", cls->name,
+                    return fmt::format("{}.{} on {} {}", c->class_name(),
                         where(f->name, *i, f->kind == FieldKind::List), c->object().path(), why);
     for (const auto& s : statics().entries())
         if (s.find_ref)

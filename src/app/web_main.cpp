@@ -21,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
+#include "platform/store/progress_store.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void add_web_op(WebGame& g)
         n.set("renderer", g.fallback ? "fallback" : "game");
         n.set("gpu", g.gpu);
         n.set("software_gl", g.software_gl);
-        const auto* system = g.app->render_system();
+        const auto* system = g.app->world().get<engine::render::RenderSystem>();
         const auto* renderer = system ? system->renderer() : nullptr;
         n.set("scene_scale", renderer ? renderer->scene_scale() : 1.0f); // the 3D resolution drawn
         n.set("high_dpi", g.high_dpi);
@@ -266,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
         EM_ASM(Module.daNotice
             && Module.daNotice('This browser does not let the game save: '
                 + 'your progress is kept until you close the page.'));
-    } else if (auto* store = g.app->store()) {
+    } else if (auto* store = g.app->world().get<engine::store::ProgressStore>()) {
         // Coalesced in the page: one sync at a time, one more if writes came meanwhile.
         store->set_after_write([] { EM_ASM(Module.daSyncData && Module.daSyncData()); });
     }

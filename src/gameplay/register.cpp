@@ -5,11 +5,13 @@
 #include "gameplay/LevelHandle.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
+#include "gameplay/samples.h"
 
 namespace game {
 
 void register_gameplay(engine::Registry& r)
 {
+    register_samples(r);
     r.add<LevelHandle>("LevelHandle");
     r.add<Timer>("Timer");
     r.add<ShowLevelNo>("ShowLevelNo");

@@ -1,6 +1,7 @@
 #include "presentation/register.h"
 
 #include "presentation/AudioPause.h"
+#include "presentation/EngineSound.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
 
@@ -11,6 +12,7 @@ void register_presentation(engine::Registry& r)
     r.add<interactiveSound>("interactiveSound");
     r.add<playfx>("playfx");
     r.add<AudioPause>("AudioPause");
+    r.add<EngineSound>("EngineSound");
 }
 
 } // namespace game

@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/content/json.h"
 #include "platform/core/assert.h"
 #include "platform/core/object.h"
-#include "platform/core/result.h"
 #include "platform/core/statics.h"
+#include "platform/json/json.h"
+#include "platform/json/result.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/content/json.h"
-#include "platform/core/result.h"
+#include "platform/json/json.h"
+#include "platform/json/result.h"
 
 namespace engine {
 

@@ -75,12 +75,17 @@ std::vector<const FieldInfo*> ClassInfo::all_fields() const
     return out;
 }
 
+ClassInfo* Registry::registered(std::string_view name) const
+{
+    auto it = m_by_name.find(name);
+    if (it == m_by_name.end())
+        return nullptr;
+    log::get("core")->warn("class {} registered twice; the first registration stays", name);
+    return it->second.get();
+}
+
 ClassInfo& Registry::insert(std::unique_ptr<ClassInfo> info)
 {
-    if (auto it = m_by_name.find(info->name); it != m_by_name.end()) {
-        log::get("core")->warn("class {} registered twice; the first registration stays", info->name);
-        return *it->second;
-    }
     ClassInfo* raw = info.get();
     m_by_type[raw->type] = raw;
     m_by_name.emplace(raw->name, std::move(info));
@@ -115,6 +120,30 @@ std::unique_ptr<Component> Registry::create(std::string_view name) const
     auto comp = c->create();
     comp->m_class = c;
     return comp;
+}
+
+std::string describe_failure(const Component* c, const std::exception& e)
+{
+    const auto* empty = dynamic_cast<const EmptyRefError*>(&e);
+    if (!empty)
+        return e.what();
+    const auto where = [](const std::string& name, std::size_t index, bool list) {
+        return list ? fmt::format("{}[{}]", name, index) : name;
+    };
+    constexpr std::string_view why = "is empty (its target is missing or was destroyed)";
+    // Components reach a callback only once attached to their object.
+    if (const ClassInfo* cls = c ? registry().find(typeid(*c)) : nullptr)
+        for (const FieldInfo* f : cls->all_fields())
+            if (f->find_ref)
+                if (auto i = f->find_ref(*c, empty->ref()))
+                    return fmt::format("{}.{} on {} {}", c->class_name(),
+                        where(f->name, *i, f->kind == FieldKind::List), c->object().path(), why);
+    for (const auto& s : statics().entries())
+        if (s.find_ref)
+            if (auto i = s.find_ref(empty->ref()))
+                return fmt::format(
+                    "static {}.{} {}", s.cls, where(s.field, *i, s.type_name.starts_with("list of ")), why);
+    return e.what();
 }
 
 Registry& registry()
@@ -253,14 +282,4 @@ Node save_ref(const Tracked* t)
 }
 
 } // namespace detail
-} // namespace engine
-
-#include "platform/core/statics.h"
-
-namespace engine {
-Statics& statics()
-{
-    static Statics s; // the game's statics live for the process
-    return s;
-}
 } // namespace engine

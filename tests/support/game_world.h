@@ -51,6 +51,7 @@ protected:
     static std::unique_ptr<app::App> make_app()
     {
         engine::log::set_stderr_level(spdlog::level::off);
+        app::register_all_classes(); // before the reset: launch values are taken at registration
         reset_statics();
         app::Options o;
         o.headless = true;

@@ -621,6 +621,18 @@ const Node* Node::find(std::string_view key) const
     return nullptr;
 }
 
+Node* Node::item_at(std::size_t i)
+{
+    auto* v = std::get_if<std::vector<Node>>(&m_value);
+    return v != nullptr && i < v->size() ? &(*v)[i] : nullptr;
+}
+
+Node* Node::member_at(std::size_t i)
+{
+    auto* v = std::get_if<std::vector<Member>>(&m_value);
+    return v != nullptr && i < v->size() ? &(*v)[i].second : nullptr;
+}
+
 Node& Node::set(std::string key, Node value)
 {
     if (!is_object())

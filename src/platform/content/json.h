@@ -65,6 +65,12 @@ public:
     // The member with that key, or nullptr (also when this is not an object).
     const Node* find(std::string_view key) const;
 
+    // In-place editing of a tree, positions kept: the i-th entry of an array
+    // or the value of the i-th member of an object; nullptr when out of range
+    // or of another kind.
+    Node* item_at(std::size_t i);
+    Node* member_at(std::size_t i);
+
     // Object builder: adds the member, or replaces the value of an existing
     // key in place. A node that is not an object becomes an empty one first.
     Node& set(std::string key, Node value);

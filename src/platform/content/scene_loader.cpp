@@ -371,6 +371,8 @@ public:
                 m_ctx.field.clear();
                 m_ctx.add_at(value, fmt::format("unknown key '{}'", key));
             }
+        m_ctx.object_path.clear();
+        m_ctx.field = "params";
         for (const auto& [name, at] : m_param_lines)
             if (!m_used_params.count(name))
                 m_ctx.add_at(*at, fmt::format("parameter '{}' is declared but no field uses it", name));

@@ -115,4 +115,8 @@ std::string write(const Node& node);
 // The same, indented by two spaces per level, no trailing newline.
 std::string write_pretty(const Node& node);
 
+// Text as it may appear inside a one-line message: control characters
+// (a key or name holding "\n", say) written as escapes.
+std::string one_line(std::string_view text);
+
 } // namespace engine::content

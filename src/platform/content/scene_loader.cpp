@@ -206,7 +206,7 @@ public:
             where += ": " + object_path;
         if (!field.empty())
             where += ": " + field;
-        Error e { fmt::format("{}: {}", where, what) };
+        Error e { one_line(fmt::format("{}: {}", where, what)) };
         if (placeholders.count(&at))
             m_quiet.insert(e.message);
         return e;
@@ -318,8 +318,8 @@ public:
     {
         if (auto it = m_host_nodes.find(&at); it != m_host_nodes.end())
             return m_host.error_at(at, fmt::format("{} (parameter '{}')", what, it->second));
-        return Error { fmt::format(
-            "{}:{}: {}: {}: {}", m_source.file, at.line(), m_host.object_path, m_host.field, what) };
+        return Error { one_line(fmt::format(
+            "{}:{}: {}: {}: {}", m_source.file, at.line(), m_host.object_path, m_host.field, what)) };
     }
 
 private:
@@ -822,7 +822,7 @@ Result<ContentLibrary> ContentLibrary::open(const std::filesystem::path& content
         return fail(doc.error());
     std::vector<std::string> errors;
     const auto error = [&](const Node& at, std::string what) {
-        errors.push_back(fmt::format("build.json:{}: {}", at.line(), what));
+        errors.push_back(one_line(fmt::format("build.json:{}: {}", at.line(), what)));
     };
     const Node* scenes = doc->find("scenes");
     if (!scenes || !scenes->is_array())
@@ -921,8 +921,8 @@ Result<std::unique_ptr<Scene>> ContentLibrary::load_scene(const BuildEntry& entr
 {
     auto built = build_file(entry.file, false);
     if (built.unreadable)
-        return fail("build.json:{}: scene {} '{}': {}", build_line(entry), entry.index, entry.name,
-            built.errors.front());
+        return fail(Error { one_line(fmt::format("build.json:{}: scene {} '{}': {}", build_line(entry),
+            entry.index, entry.name, built.errors.front())) });
     if (!built.errors.empty())
         return fail("scene {} '{}' does not load:\n{}", entry.index, entry.name, joined(built.errors));
     auto scene = std::make_unique<Scene>();
@@ -1016,8 +1016,8 @@ std::vector<std::string> ContentLibrary::validate_all()
             continue;
         auto built = build_file(e.file, false);
         if (built.unreadable)
-            errors.push_back(fmt::format(
-                "build.json:{}: scene {} '{}': {}", m_build_lines[i], e.index, e.name, built.errors.front()));
+            errors.push_back(one_line(fmt::format("build.json:{}: scene {} '{}': {}", m_build_lines[i],
+                e.index, e.name, built.errors.front())));
         else
             add(built.errors);
     }
@@ -1054,8 +1054,8 @@ std::vector<std::string> check_remote_config(const std::filesystem::path& file, 
     std::vector<std::string> errors;
     for (const auto& [key, value] : doc->members())
         if (!value.is_bool())
-            errors.push_back(fmt::format(
-                "{}:{}: '{}' is {}, not true or false", display_name, value.line(), key, value.kind_name()));
+            errors.push_back(one_line(fmt::format(
+                "{}:{}: '{}' is {}, not true or false", display_name, value.line(), key, value.kind_name())));
     return errors;
 }
 

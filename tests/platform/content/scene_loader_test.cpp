@@ -137,6 +137,27 @@ TEST(TemplateInstance, ParametersAndOverridesSetEachCopy)
     EXPECT_EQ(grid->find_child("Two")->get_component<Dial>()->target.get(), grid->find_path("One/Label"));
 }
 
+// A template passes its parameter on to a nested copy through an override.
+TEST(TemplateInstance, ParameterReachesANestedCopyThroughAnOverride)
+{
+    const ContentDir dir({ { "build.json", kBuild },
+        { "templates/plain.json",
+            R"({"object": {"name": "Plain", "children": [{"name": "Label", "components": [{"type": "Dial"}]}]}})" },
+        { "templates/outer.json", R"({"params": {"speed": "number"}, "object": {"name": "Outer", "children": [
+            {"name": "Inner", "template": "templates/plain.json", "overrides": [
+              {"object": "Label", "component": "Dial", "field": "speed", "value": {"param": "speed"}}]}]}})" },
+        { "scenes/s.json", R"({"objects": [
+            {"name": "A", "template": "templates/outer.json", "params": {"speed": 7}},
+            {"name": "B", "template": "templates/outer.json", "params": {"speed": 2.5}}]})" } });
+    auto lib = content::ContentLibrary::open(dir.path());
+    ASSERT_TRUE(lib) << lib.error().message;
+    ASSERT_THAT(lib->validate_all(), ::testing::IsEmpty());
+    auto scene = lib->load_scene(lib->build_table().at(0));
+    ASSERT_TRUE(scene) << scene.error().message;
+    EXPECT_EQ(find_path_in((*scene)->roots, "A/Inner/Label")->get_component<Dial>()->speed, 7.0f);
+    EXPECT_EQ(find_path_in((*scene)->roots, "B/Inner/Label")->get_component<Dial>()->speed, 2.5f);
+}
+
 struct BadContent {
     const char* name;
     const char* child; // an object on line 3 of scenes/s.json, below Root (which has a Dial)

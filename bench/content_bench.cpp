@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/content/json.h"
+#include "platform/json/json.h"
 
 namespace {
 

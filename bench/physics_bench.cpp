@@ -107,7 +107,7 @@ struct SceneTown {
     SceneTown()
     {
         static const bool once = [] {
-            register_components(engine::registry());
+            register_classes(engine::registry());
             engine::registry().add<HookCounter>("HookCounter");
             return true;
         }();

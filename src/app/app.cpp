@@ -8,10 +8,30 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "app/engine_sound.h"
-#include "app/sample_behaviours.h"
+#include "flow/register.h"
+#include "gameplay/register.h"
+#include "menus/register.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_components.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/mixer.h"
 #include "platform/core/log.h"
+#include "platform/input/sdl_input.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/components.h"
+#include "platform/render/display.h"
+#include "platform/render/render_system.h"
+#include "platform/services/services.h"
 #include "platform/store/data_dir.h"
+#include "platform/store/progress_store.h"
+#include "platform/ui/advert_overlay.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/notice.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_pass.h"
+#include "presentation/register.h"
+#include "services/register.h"
+#include "state/register.h"
 
 namespace app {
 namespace {
@@ -19,6 +39,25 @@ auto logger()
 {
     return engine::log::get("app");
 }
+
+namespace sv = engine::services;
+namespace st = engine::store;
+
+// The progress store: the data directory's file, or memory only (tests). One
+// that cannot be opened is session-only and says why in the log; the game
+// still runs, and its writes answer errors.
+st::ProgressStore open_store(const Options& options, const std::filesystem::path& data_dir)
+{
+    if (options.memory_store) {
+        if (auto s = st::ProgressStore::open(":memory:"); s)
+            return std::move(*s);
+        return st::ProgressStore::session_only("the in-memory store could not be opened");
+    }
+    if (st::ensure_dir(data_dir))
+        engine::log::open_file(data_dir / "drivingacademy.log");
+    return st::ProgressStore::open_or_session_only(st::progress_file(data_dir));
+}
+
 } // namespace
 
 void register_all_classes()
@@ -27,291 +66,159 @@ void register_all_classes()
     if (done)
         return;
     done = true;
-    register_samples(engine::registry());
-    register_physics(engine::registry());
-    register_presentation(engine::registry());
-    register_ui(engine::registry());
-    engine::registry().add<EngineSound>("EngineSound");
-    register_game(engine::registry());
+    auto& r = engine::registry();
+    engine::physics::register_classes(r);
+    engine::render::register_classes(r);
+    engine::audio::register_classes(r);
+    engine::anim::register_classes(r);
+    engine::ui::register_classes(r);
+    game::register_state(r);
+    game::register_presentation(r);
+    game::register_flow(r);
+    game::register_gameplay(r);
+    game::register_services(r);
+    game::register_menus(r);
 }
 
 App::App(const Options& options)
     : m_options(options)
-    , m_world(engine::WorldOptions { 0.02f, options.seed })
+    , m_world(std::make_unique<engine::World>(engine::WorldOptions { 0.02f, options.seed }))
 {
 }
 
-App::~App() = default;
-
-App::ClearAccessors::~ClearAccessors()
+App::~App()
 {
-    engine::services::set_active_services(nullptr);
-    engine::store::set_active_store(nullptr);
+    // The world's last calls (scene unload) still reach the protocol's
+    // world; the protocol goes after it.
+    m_world.reset();
 }
 
 engine::Result<std::unique_ptr<App>> App::create(const Options& options)
 {
     register_all_classes();
-    std::unique_ptr<App> app(new App(options));
-
-    // Progress store. An unusable data directory is said clearly; the game
-    // still runs, keeping progress for this session only.
-    const auto data_dir = engine::store::resolve_data_dir(options.data_dir);
-    if (auto ok = engine::store::ensure_dir(data_dir); !ok) {
-        logger()->error("{}; progress will not be saved this session", ok.error().message);
-    } else {
-        engine::log::open_file(data_dir / "drivingacademy.log");
-        if (auto s = engine::store::ProgressStore::open(engine::store::progress_file(data_dir)); s)
-            app->m_store.emplace(std::move(*s));
-        else
-            logger()->error("{}; progress will not be saved this session", s.error().message);
-    }
-    if (!app->m_store) {
-        if (auto s = engine::store::ProgressStore::open(":memory:"); s)
-            app->m_store.emplace(std::move(*s));
-    }
-
-    engine::services::ServiceOptions so;
-    so.adverts = options.adverts;
-    so.analytics = options.analytics;
-    so.remote_config = options.remote_config;
-    so.interstitial_pacing_s = options.interstitial_pacing;
-    so.spawn_links = !options.headless && !options.automation; // tests and QA never launch a browser
-    if (app->m_store && app->m_store->file() != ":memory:")
-        so.analytics_db = app->m_store->file();
-    if (options.automation || options.headless)
-        so.session_seed = options.seed;
-    app->m_services = std::make_unique<engine::services::Services>(so);
-    engine::services::set_active_services(app->m_services.get());
-    engine::store::set_active_store(app->store());
-    if (auto* rc = app->m_services->remote_config())
-        rc->fetch(options.content_dir / "remote_config.json", data_dir / "remote_config.json",
-            options.remote_config_file);
-
     auto content = engine::content::ContentLibrary::open(options.content_dir);
     if (!content)
         return engine::fail(
             "content in {} unusable: {}", options.content_dir.string(), content.error().message);
+    std::unique_ptr<App> app(new App(options));
     app->m_content.emplace(std::move(*content));
-    app->m_world.set_build_table(app->m_content->build_table(), app->m_content->scene_source());
-    app->m_world.on_scene_loaded = [a = app.get()](const engine::Scene&) {
-        // Scene loads are the quiet moments for the store's checkpoint.
-        if (a->m_store)
-            if (auto r = a->m_store->checkpoint(); !r)
-                logger()->warn("{}", r.error().message);
-    };
-
-    app->m_protocol = std::make_unique<engine::automation::Protocol>(app->m_world);
-    app->m_protocol->frame_time = options.frame_time;
-    app->m_protocol->run_frame = [a = app.get()](double dt) { a->frame(dt); };
-    app->add_store_ops();
-    app->add_service_ops();
-    install_physics(*app);
-    install_presentation(*app);
-    install_ui(*app);
-    install_advert_overlay(*app);
+    app->compose();
 
     // The first scene: --scene by name or index, else index 0.
+    if (!options.load_first_scene)
+        return app;
+    engine::World& world = *app->m_world;
     engine::Result<void> loaded;
     if (options.scene.empty()) {
-        loaded = app->m_world.load_scene_now(0);
+        loaded = world.load_scene_now(0);
     } else if (options.scene.find_first_not_of("0123456789") == std::string::npos) {
-        loaded = app->m_world.load_scene_now(std::stoi(options.scene));
+        loaded = world.load_scene_now(std::stoi(options.scene));
     } else {
-        loaded = app->m_world.load_scene_now(options.scene);
+        loaded = world.load_scene_now(options.scene);
     }
     if (!loaded)
         return engine::fail("{}", loaded.error().message);
     return app;
 }
 
-void App::add_store_ops()
+// Every system and service, in the order the frame's phases call them:
+// devices first, the advert card over them, the services' clocks, then
+// physics, UI events, animation, the picture and the sound.
+void App::compose()
 {
-    using engine::content::Node;
-    m_protocol->add("store", [this](const Node&) -> engine::Result<Node> {
-        Node keys = Node::array();
-        for (const auto& [key, value] : m_store->entries()) {
-            Node e = Node::object();
-            e.set("key", key);
-            std::visit(
-                [&](const auto& v) {
-                    using V = std::decay_t<decltype(v)>;
-                    e.set("type",
-                        std::is_same_v<V, int>         ? "int"
-                            : std::is_same_v<V, float> ? "float"
-                                                       : "text");
-                    e.set("value", Node(v));
-                },
-                value);
-            keys.push(std::move(e));
-        }
-        Node n = Node::object();
-        n.set("keys", std::move(keys));
-        return n;
-    });
-    m_protocol->add("store_set", [this](const Node& req) -> engine::Result<Node> {
-        const Node* key = req.find("key");
-        const Node* type = req.find("type");
-        const Node* value = req.find("value");
-        if (!key || !key->is_string() || !type || !type->is_string() || !value)
-            return engine::fail("store_set needs \"key\", \"type\" (int, float or text) and \"value\"");
-        engine::Result<void> r;
-        if (type->as_string() == "int" && value->is_int())
-            r = m_store->set_int(key->as_string(), static_cast<int>(value->as_int()));
-        else if (type->as_string() == "float" && value->is_number())
-            r = m_store->set_float(key->as_string(), static_cast<float>(value->as_number()));
-        else if (type->as_string() == "text" && value->is_string())
-            r = m_store->set_text(key->as_string(), value->as_string());
-        else
-            return engine::fail("\"value\" does not match type '{}' (int, float or text)", type->as_string());
-        if (!r)
-            return engine::fail(r.error());
-        return Node::object();
-    });
-}
+    const Options& o = m_options;
+    engine::World& world = *m_world;
+    world.emplace<engine::input::SdlInput>();
+    world.emplace<engine::ui::AdvertOverlay>();
+    auto& notice = world.emplace<engine::ui::Notice>();
 
-void App::add_service_ops()
-{
-    using engine::content::Node;
-    namespace sv = engine::services;
-    const auto absent = [](const char* what) { return engine::fail("{} service is switched off", what); };
-    m_protocol->add("events", [this, absent](const Node&) -> engine::Result<Node> {
-        auto* a = m_services->analytics();
-        if (!a)
-            return absent("the analytics");
-        Node list = Node::array();
-        for (const auto& e : a->events()) {
-            Node ev = Node::object();
-            ev.set("name", e.name);
-            Node params = Node::object();
-            for (const auto& [k, v] : e.params)
-                params.set(k, v);
-            ev.set("params", std::move(params));
-            ev.set("real_time", e.real_time);
-            list.push(std::move(ev));
-        }
-        Node n = Node::object();
-        n.set("events", std::move(list));
-        return n;
-    });
-    m_protocol->add("ads", [this, absent](const Node&) -> engine::Result<Node> {
-        auto* ads = m_services->adverts();
-        if (!ads)
-            return absent("the advertising");
-        Node list = Node::array();
-        for (const auto& r : ads->requests()) {
-            Node e = Node::object();
-            e.set("kind", std::string(sv::to_string(r.kind)));
-            e.set("time", r.real_time);
-            e.set("outcome", std::string(sv::to_string(r.outcome)));
-            e.set("end", std::string(sv::to_string(r.end)));
-            list.push(std::move(e));
-        }
-        Node n = Node::object();
-        n.set("requests", std::move(list));
-        if (auto cur = ads->current()) {
-            Node c = Node::object();
-            c.set("kind", std::string(sv::to_string(cur->kind)));
-            c.set("seconds_left", cur->seconds_left);
-            c.set("can_close", cur->can_close);
-            n.set("on_show", std::move(c));
-        }
-        return n;
-    });
-    m_protocol->add("ad_finish", [this, absent](const Node& req) -> engine::Result<Node> {
-        auto* ads = m_services->adverts();
-        if (!ads)
-            return absent("the advertising");
-        const Node* w = req.find("watched");
-        if (!w || !w->is_bool())
-            return engine::fail("ad_finish needs \"watched\": true or false");
-        if (!ads->finish(w->as_bool()))
-            return engine::fail("no rewarded advert is on show");
-        Node n = Node::object();
-        n.set("note", "a watched advert's reward is delivered on the next frame");
-        return n;
-    });
-    m_protocol->add("ad_show", [this, absent](const Node& req) -> engine::Result<Node> {
-        auto* ads = m_services->adverts();
-        if (!ads)
-            return absent("the advertising");
-        const Node* kind = req.find("kind");
-        const std::string k = kind && kind->is_string() ? kind->as_string() : "";
-        if (k == "interstitial")
-            ads->request_interstitial();
-        else if (k == "app_open")
-            ads->request_app_open();
-        else if (k == "rewarded")
-            ads->show_rewarded();
-        else if (k == "banner")
-            ads->show_banner();
-        else if (k == "hide_banner")
-            ads->hide_banner();
-        else
-            return engine::fail(
-                "ad_show needs \"kind\": interstitial, app_open, rewarded, banner or hide_banner");
-        return Node::object();
-    });
-    m_protocol->add("remote_config", [this, absent](const Node& req) -> engine::Result<Node> {
-        auto* rc = m_services->remote_config();
-        if (!rc)
-            return absent("the remote-configuration");
-        const Node* key = req.find("key");
-        const Node* value = req.find("value");
-        if (!key || !key->is_string() || !value || !value->is_bool())
-            return engine::fail("remote_config needs \"key\" and a boolean \"value\"");
-        rc->set(key->as_string(), value->as_bool());
-        return Node::object();
-    });
-    m_protocol->add("os", [this, absent](const Node&) -> engine::Result<Node> {
-        auto* os = m_services->operating_system();
-        if (!os)
-            return absent("the operating-system");
-        Node links = Node::array();
-        for (const auto& l : os->links()) {
-            Node e = Node::object();
-            e.set("url", l.url);
-            e.set("opened", l.opened);
-            e.set("reason", l.reason);
-            links.push(std::move(e));
-        }
-        Node shares = Node::array();
-        for (const auto& sh : os->shares()) {
-            Node e = Node::object();
-            e.set("text", sh.text);
-            Node fields = Node::object();
-            for (const auto& [k, v] : sh.fields)
-                fields.set(k, v);
-            e.set("fields", std::move(fields));
-            shares.push(std::move(e));
-        }
-        Node n = Node::object();
-        n.set("links", std::move(links));
-        n.set("shares", std::move(shares));
-        n.set("quit_requests", os->quit_requests());
-        return n;
-    });
-}
+    const auto data_dir = st::resolve_data_dir(o.data_dir);
+    auto& store = world.add(std::make_unique<st::ProgressStore>(open_store(o, data_dir)));
 
-void App::frame(double real_dt)
-{
-    for (auto& m : m_modules)
-        m->before_frame(real_dt);
-    m_services->update(real_dt);
-    m_world.frame(real_dt);
-    for (auto& m : m_modules)
-        m->after_frame();
-    // Without a window nobody pumps input: this frame's edges and queued
-    // pointer events are spent now, so they are delivered once.
-    if (m_options.headless)
-        m_world.input().begin_frame();
-    if (auto* os = m_services->operating_system(); os && os->quit_requested())
-        m_quit = true;
+    sv::ServiceOptions so;
+    so.adverts = o.adverts;
+    so.analytics = o.analytics;
+    so.remote_config = o.remote_config;
+    so.interstitial_pacing_s = o.interstitial_pacing;
+    so.spawn_links = !o.headless && !o.automation && !o.memory_store; // tests and QA never launch a browser
+    if (store.is_durable() && store.file() != ":memory:")
+        so.analytics_db = store.file();
+    if (o.automation || o.headless)
+        so.session_seed = o.seed;
+    auto& services = world.emplace<sv::Services>(so);
+    if (auto* rc = services.remote_config())
+        rc->fetch(o.content_dir / "remote_config.json",
+            o.memory_store ? std::filesystem::path() : data_dir / "remote_config.json", o.remote_config_file);
+
+    world.set_build_table(m_content->build_table(), m_content->scene_source());
+    world.on_scene_loaded = [&world](const engine::Scene&) {
+        // Scene loads are the quiet moments for the store's checkpoint.
+        if (auto* s = world.get<st::ProgressStore>())
+            if (auto r = s->checkpoint(); !r)
+                logger()->warn("{}", r.error().message);
+    };
+
+    world.emplace<engine::physics::PhysicsSystem>(world);
+    world.emplace<engine::ui::EventSystem>();
+    world.emplace<engine::anim::AnimationSystem>();
+
+    engine::render::DisplayDesc dd;
+    dd.headless = o.headless;
+    dd.window.size = { o.width, o.height };
+    dd.window.fullscreen = o.fullscreen;
+    dd.window.vsync = o.vsync;
+    dd.window.high_dpi = o.high_dpi;
+    dd.renderer.software = o.software_gl;
+    dd.renderer.scene_scale = o.render_scale > 0 ? o.render_scale : 0.0f; // 0: the renderer's choice
+    dd.screenshot_after = o.screenshot_after;
+    dd.screenshot_file = o.screenshot_file;
+    auto& display = world.emplace<engine::render::Display>(dd);
+    if (!display.has_window())
+        m_options.headless = true; // no window could be made: run as headless from now on
+    auto& render = world.emplace<engine::render::RenderSystem>(display.renderer());
+    render.add_ui_pass(
+        [&world](engine::render::Frame& f, glm::ivec2 drawable) { engine::ui::draw_ui(world, f, drawable); });
+    render.add_ui_pass([&world](engine::render::Frame& f, glm::ivec2 drawable) {
+        engine::ui::AdvertOverlay::draw(world, f, drawable);
+    });
+    render.add_ui_pass(
+        [&notice](engine::render::Frame& f, glm::ivec2 drawable) { notice.draw(f, drawable); });
+    if (const engine::render::Window* w = display.window()) {
+        render.set_drawable_size(w->drawable_size());
+        world.input().screen_size = glm::vec2(w->drawable_size());
+    }
+
+    auto& mixer = world.emplace<engine::audio::Mixer>();
+    bool device = false;
+    if (display.has_window()) { // the sound card only for a window
+        if (auto d = engine::audio::AudioDevice::open(mixer); d) {
+            world.add(std::make_unique<engine::audio::AudioDevice>(std::move(*d)));
+            device = true;
+        } else {
+            logger()->warn("{}; the game goes on without sound", d.error().message);
+        }
+    }
+    // Headless runs advance the mixer by frame time so clips end when they would.
+    auto clips = o.clips ? o.clips : [] { return engine::audio::ClipLibrary::synthesize(); };
+    auto& audio = world.emplace<engine::audio::AudioSystem>(mixer, std::move(clips), !device);
+    if (display.has_window())
+        audio.ensure_clips(); // at start-up, not in the middle of play
+
+    m_protocol = std::make_unique<engine::automation::Protocol>(world);
+    m_protocol->frame_time = o.frame_time;
+    m_protocol->run_frame = [this](double dt) { frame(dt); };
+    auto& p = *m_protocol;
+    st::add_automation_ops(p, world);
+    sv::add_automation_ops(p, world);
+    engine::physics::add_automation_ops(p, world);
+    engine::ui::add_automation_ops(p, world);
+    engine::render::add_automation_ops(p, world);
+    engine::audio::add_automation_ops(p, world);
 }
 
 bool App::quit_requested() const
 {
-    return m_quit || m_protocol->quit_requested();
+    return m_world->quit_requested() || m_protocol->quit_requested();
 }
 
 int App::run()
@@ -338,7 +245,7 @@ int App::run_windowed()
                 char buf[4096];
                 const ssize_t n = read(0, buf, sizeof buf);
                 if (n <= 0) {
-                    m_quit = true;
+                    m_world->request_quit();
                     break;
                 }
                 pending.append(buf, static_cast<std::size_t>(n));
@@ -356,7 +263,7 @@ int App::run_windowed()
         last = now;
         frame(dt);
         ++frames;
-        if (m_options.seconds >= 0 && m_world.time().real_time >= m_options.seconds)
+        if (m_options.seconds >= 0 && m_world->time().real_time >= m_options.seconds)
             break;
     }
     return 0;

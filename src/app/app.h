@@ -2,20 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/modules.h"
+#include "platform/audio/clip_library.h"
 #include "platform/automation/automation.h"
 #include "platform/content/scene_loader.h"
 #include "platform/core/world.h"
-#include "platform/services/services.h"
-#include "platform/store/progress_store.h"
-
-namespace engine::render {
-class RenderSystem;
-}
 
 namespace app {
 
@@ -46,65 +41,46 @@ struct Options {
     bool remote_config = true;
     double interstitial_pacing = 30.0;
     std::filesystem::path remote_config_file;
+    // Progress in memory only (tests): nothing is read or written on disk.
+    bool memory_store = false;
+    // Load the first scene (--scene, else index 0) before create returns.
+    bool load_first_scene = true;
+    // The sound clips; empty: the game's synthesized ones (tests pass short ones).
+    std::function<engine::audio::ClipLibrary()> clips;
 };
 
-// The running game: the engine world, content, progress store and the
-// automation protocol, wired together. One per process.
+// The running game for a set of options: the engine world with every system
+// and service the game uses, the content, and the automation protocol. The
+// one composition of the game: the desktop executable, the web page and the
+// game tests all build it here. One per process at a time.
 class App {
 public:
     static engine::Result<std::unique_ptr<App>> create(const Options& options);
     ~App();
 
     // One frame of the platform loop.
-    void frame(double real_dt);
+    void frame(double real_dt) { m_world->frame(real_dt); }
     // Runs until quit (or the frame/second limit): headless loop or automation.
     int run();
 
-    engine::World& world() { return m_world; }
-    engine::store::ProgressStore* store() { return m_store ? &*m_store : nullptr; }
-    engine::services::Services& services() { return *m_services; }
+    engine::World& world() { return *m_world; }
     engine::automation::Protocol& protocol() { return *m_protocol; }
     engine::content::ContentLibrary& content() { return *m_content; }
     const Options& options() const { return m_options; }
-    // Keeps a module for the App's lifetime and calls it around each frame.
-    template <class T> T& add_module(std::unique_ptr<T> m)
-    {
-        T& ref = *m;
-        m_modules.push_back(std::move(m));
-        return ref;
-    }
-    void request_quit() { m_quit = true; }
-    // The scene renderer and its UI-pass hook (add_ui_pass); set by
-    // install_presentation, headless too; nullptr before.
-    engine::render::RenderSystem* render_system() const { return m_render_system; }
-    void set_render_system(engine::render::RenderSystem* system) { m_render_system = system; }
-    // No window could be made: from now on the App runs as headless.
-    void fall_back_to_headless() { m_options.headless = true; }
     bool quit_requested() const;
 
 private:
     explicit App(const Options& options);
+    void compose();
     int run_automation();
     int run_headless();
     int run_windowed();
-    void add_store_ops();
-    void add_service_ops();
 
-    // Declared so that destruction runs the world's last calls (scene
-    // unload) while the modules, services and store still exist, and clears
-    // the global accessors only after that.
-    struct ClearAccessors {
-        ~ClearAccessors();
-    } m_clear_accessors;
     Options m_options;
     std::optional<engine::content::ContentLibrary> m_content;
-    std::optional<engine::store::ProgressStore> m_store;
-    std::unique_ptr<engine::services::Services> m_services;
-    std::vector<std::unique_ptr<Module>> m_modules;
-    engine::World m_world;
+    // The world owns the store, the services and the systems.
+    std::unique_ptr<engine::World> m_world;
     std::unique_ptr<engine::automation::Protocol> m_protocol;
-    bool m_quit = false;
-    engine::render::RenderSystem* m_render_system = nullptr;
 };
 
 // Registers every engine component and game class, once per process.

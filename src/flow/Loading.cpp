@@ -83,7 +83,7 @@ engine::Routine Loading::load_with_bar()
 engine::Routine Loading::app_open_after_wait()
 {
     co_await engine::wait_seconds(2.0);
-    if (auto* s = engine::services::active_services(); s && s->adverts())
+    if (auto* s = world().get<engine::services::Services>(); s && s->adverts())
         s->adverts()->request_app_open();
 }
 

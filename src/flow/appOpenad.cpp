@@ -18,14 +18,14 @@ void appOpenad::on_enable()
 
 void appOpenad::on_start()
 {
-    if (prefs::get_int("privacy") == 1)
+    if (prefs::get_int(world(), "privacy") == 1)
         start_routine(show_after_wait());
 }
 
 engine::Routine appOpenad::show_after_wait()
 {
     co_await engine::wait_seconds(2.0);
-    if (auto* s = engine::services::active_services(); s && s->adverts())
+    if (auto* s = world().get<engine::services::Services>(); s && s->adverts())
         s->adverts()->request_app_open();
 }
 

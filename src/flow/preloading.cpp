@@ -15,10 +15,10 @@ void preloading::reflect(engine::ClassBuilder<preloading>& c)
 
 void preloading::on_start()
 {
-    const bool accepted = prefs::get_int("privacy") == 1;
+    const bool accepted = prefs::get_int(world(), "privacy") == 1;
     privacyPanel->set_active(!accepted);
     loadingPanel->set_active(accepted);
-    auto* s = engine::services::active_services();
+    auto* s = world().get<engine::services::Services>();
     if (s && s->adverts())
         s->adverts()->request_app_open();
     // The platform fetches the remote values at launch; here the notice only
@@ -31,7 +31,7 @@ void preloading::Ok()
 {
     privacyPanel->set_active(false);
     loadingPanel->set_active(true);
-    prefs::set_int("privacy", 1);
+    prefs::set_int(world(), "privacy", 1);
 }
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "gameplay/LevelHandle.h"
 #include "gameplay/Timer.h"
+#include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "presentation/interactiveSound.h"
 #include "state/GameManager1.h"
@@ -17,13 +18,6 @@ constexpr int kMainMenuIndex = 3;
 constexpr const char* kOnActiveNames[3] = { "DrivingAcedmy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
 constexpr const char* kOnStartNames[3] = { "DrivingAcademy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
 
-// The animator of an object, reached by class name so the set-up does not
-// depend on the animation module; nullptr when there is none.
-engine::Component* animator_of(const engine::Object& o)
-{
-    const engine::ClassInfo* cls = engine::registry().find("Animator");
-    return cls ? o.get_component(*cls) : nullptr;
-}
 } // namespace
 
 void GameStarter::reflect(engine::ClassBuilder<GameStarter>& c)
@@ -55,14 +49,14 @@ void GameStarter::reflect(engine::ClassBuilder<GameStarter>& c)
 
 void GameStarter::on_awake()
 {
-    m_mode_no = prefs::get_int("mode");
+    m_mode_no = prefs::get_int(world(), "mode");
     m_player_no = GameManger::gun_no;
     if (m_mode_no == 4)
-        level_no = prefs::get_int("Parking_level");
+        level_no = prefs::get_int(world(), "Parking_level");
     else if (m_mode_no == 3)
-        level_no = prefs::get_int("snow_level");
+        level_no = prefs::get_int(world(), "snow_level");
     else if (m_mode_no == 1)
-        level_no = prefs::get_int("level_no");
+        level_no = prefs::get_int(world(), "level_no");
     GameTime->set_active(false);
     callPanel->set_active(false);
     showLevelno->set_active(false);
@@ -95,7 +89,7 @@ void GameStarter::on_start()
     m_gui = world().find_with_tag("ingamegui");
     GameManager1::is_sound_playing = false;
     PlayerBGMusic[m_player_no]->set_active(true);
-    (void)prefs::get_int("controls"); // read and not used, as the kit applies it elsewhere
+    (void)prefs::get_int(world(), "controls"); // read and not used, as the kit applies it elsewhere
     quiet_named_scenes(false, kOnStartNames);
 }
 
@@ -132,11 +126,18 @@ bool GameStarter::place_level()
     return true;
 }
 
+engine::anim::Animator& GameStarter::fade_animator() const
+{
+    auto* a = fadeScreen->object().get_component<engine::anim::Animator>();
+    if (!a)
+        engine::script_error("GameStarter.fadeScreen ({}) has no Animator", fadeScreen->object().path());
+    return *a;
+}
+
 void GameStarter::set_fade(bool on)
 {
     fadeScreen->set_enabled(on);
-    if (engine::Component* a = animator_of(fadeScreen->object()))
-        a->set_enabled(on);
+    fade_animator().set_enabled(on);
 }
 
 void GameStarter::fade()
@@ -147,9 +148,7 @@ void GameStarter::fade()
 void GameStarter::completefade()
 {
     set_fade(false);
-    if (engine::Component* a = animator_of(fadeScreen->object()))
-        if (a->class_info().find_operation("play"))
-            world().call(*a, "play", engine::Arg("fadeScreen"));
+    fade_animator().play("fadeScreen");
 }
 
 void GameStarter::callPanelShow()

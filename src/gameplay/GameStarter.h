@@ -1,6 +1,7 @@
 // src/gameplay/GameStarter.h
 #pragma once
 
+#include "platform/anim/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -54,6 +55,7 @@ private:
     // False when the level is past the last one and the menu loads instead.
     bool place_level();
     void set_fade(bool on);
+    engine::anim::Animator& fade_animator() const;
     void quiet_named_scenes(bool reset_time, const char* const (&names)[3]);
 
     engine::Ref<engine::Object> m_temp_level;

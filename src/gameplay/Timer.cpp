@@ -21,7 +21,7 @@ void Timer::countdownTimer()
 {
     StartTime -= time().delta;
     if (StartTime <= 0.0f) {
-        const int mode = prefs::get_int("mode");
+        const int mode = prefs::get_int(world(), "mode");
         // FIXME: reaches the level panel controller by its tag until that
         // controller's class exists; no receiver means nothing happens.
         if (mode == 1 || mode == 3 || mode == 4)

@@ -5,12 +5,14 @@
 #include "gameplay/LevelHandle.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
+#include "gameplay/samples.h"
 #include "platform/core/statics.h"
 
 namespace game {
 
 void register_gameplay(engine::Registry& r)
 {
+    register_samples(r);
     r.add<LevelHandle>("LevelHandle");
     r.add<Timer>("Timer");
     r.add<ShowLevelNo>("ShowLevelNo");

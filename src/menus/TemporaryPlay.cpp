@@ -13,10 +13,10 @@ void TemporaryPlay::reflect(engine::ClassBuilder<TemporaryPlay>& c)
 
 void TemporaryPlay::play()
 {
-    prefs::set_int("mode", 1);
-    if (prefs::get_int("level_no") == 0)
-        prefs::set_int("level_no", 1);
-    prefs::set_int("enterfirst", 0);
+    prefs::set_int(world(), "mode", 1);
+    if (prefs::get_int(world(), "level_no") == 0)
+        prefs::set_int(world(), "level_no", 1);
+    prefs::set_int(world(), "enterfirst", 0);
     loading->scen_index = scen_index;
     loading->waitTime = 3.0f;
     loading->object().set_active(true);

@@ -18,9 +18,9 @@ void AudioPause::on_start()
 void AudioPause::follow()
 {
     if (is_music)
-        m_audio_source->volume = prefs::get_float("Music");
+        m_audio_source->volume = prefs::get_float(world(), "Music");
     if (is_sound)
-        m_audio_source->volume = prefs::get_float("Sound");
+        m_audio_source->volume = prefs::get_float(world(), "Sound");
 }
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "platform/core/statics.h"
 #include "presentation/AudioPause.h"
+#include "presentation/EngineSound.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
 
@@ -12,6 +13,7 @@ void register_presentation(engine::Registry& r)
     r.add<interactiveSound>("interactiveSound");
     r.add<playfx>("playfx");
     r.add<AudioPause>("AudioPause");
+    r.add<EngineSound>("EngineSound");
     engine::statics().add("interactiveSound", "instance", &interactiveSound::instance);
     engine::statics().add("playfx", "instance", &playfx::instance);
 }

@@ -48,6 +48,6 @@ private:
 
 // The "GamePlay" custom event of the second analytics service, with one
 // named integer; skipped when analytics is off.
-void report_gameplay(std::string_view parameter, int value);
+void report_gameplay(const engine::World& world, std::string_view parameter, int value);
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "state/prefs.h"
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/store/progress_store.h"
 
 namespace game::prefs {
@@ -10,35 +11,35 @@ auto logger()
     return engine::log::get("state");
 }
 
+// The error says what became of the value (kept for this session, or refused).
 void report(std::string_view key, const engine::Result<void>& r)
 {
     if (!r)
-        logger()->error(
-            "store: writing '{}' failed: {}; the game goes on with the old value", key, r.error().message);
+        logger()->error("store: writing '{}' failed: {}", key, r.error().message);
 }
 } // namespace
 
-int get_int(std::string_view key, int fallback)
+int get_int(const engine::World& world, std::string_view key, int fallback)
 {
-    const auto* s = engine::store::active_store();
+    const auto* s = world.get<engine::store::ProgressStore>();
     return s ? s->get_int(key, fallback) : fallback;
 }
 
-float get_float(std::string_view key, float fallback)
+float get_float(const engine::World& world, std::string_view key, float fallback)
 {
-    const auto* s = engine::store::active_store();
+    const auto* s = world.get<engine::store::ProgressStore>();
     return s ? s->get_float(key, fallback) : fallback;
 }
 
-bool has_key(std::string_view key)
+bool has_key(const engine::World& world, std::string_view key)
 {
-    const auto* s = engine::store::active_store();
+    const auto* s = world.get<engine::store::ProgressStore>();
     return s && s->has_key(key);
 }
 
-void set_int(std::string_view key, int value)
+void set_int(engine::World& world, std::string_view key, int value)
 {
-    auto* s = engine::store::active_store();
+    auto* s = world.get<engine::store::ProgressStore>();
     if (!s) {
         logger()->error("store: no progress store; '{}' = {} is dropped", key, value);
         return;
@@ -46,9 +47,9 @@ void set_int(std::string_view key, int value)
     report(key, s->set_int(key, value));
 }
 
-void set_float(std::string_view key, float value)
+void set_float(engine::World& world, std::string_view key, float value)
 {
-    auto* s = engine::store::active_store();
+    auto* s = world.get<engine::store::ProgressStore>();
     if (!s) {
         logger()->error("store: no progress store; '{}' = {} is dropped", key, value);
         return;

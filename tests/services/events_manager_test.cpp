@@ -79,7 +79,7 @@ TEST_F(Reporter, LevelUpCarriesTheStandardLevelParameter)
 
 TEST_F(Reporter, GamePlayCustomEventHasOneNamedInteger)
 {
-    game::report_gameplay("M1_LevelStart", 3);
+    game::report_gameplay(world, "M1_LevelStart", 3);
     ASSERT_EQ(services->analytics()->events().size(), 1u);
     EXPECT_EQ(services->analytics()->events().front().name, "GamePlay");
     EXPECT_EQ(services->analytics()->events().front().params,
@@ -102,12 +102,10 @@ TEST_F(Reporter, AnalyticsOffSendsNothingAndStillWrites)
     engine::services::ServiceOptions so;
     so.analytics = false;
     so.spawn_links = false;
-    engine::services::Services off(so);
-    engine::services::set_active_services(&off);
+    world.emplace<engine::services::Services>(so); // the world's services from now on
     EXPECT_TRUE(call(reporter(), "CompleteNext"));
     EXPECT_EQ(store->get_int("enterfirst", -1), 0);
     EXPECT_TRUE(world.script_errors().empty());
-    engine::services::set_active_services(services.get());
 }
 
 } // namespace

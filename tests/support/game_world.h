@@ -31,34 +31,38 @@
 
 namespace game_test {
 
-// The game's scenes from content/, run headless at a fixed 1/60 s frame with
-// a fresh in-memory store, the stand-in services and a mixer without a
-// device. The game's statics start from their launch values in every test.
+// The game as the player's executable composes it (app::App: physics, UI
+// events, animation, the kit, the services, sound), headless at a fixed
+// 1/60 s frame, with a fresh in-memory store and short sound clips. The
+// game's statics start from their launch values in every test.
 class GameWorld : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     GameWorld()
+        : app(make_app())
+        , world(app->world())
+        , store(world.get<engine::store::ProgressStore>())
+        , services(world.get<engine::services::Services>())
+        , mixer(world.get<engine::audio::AudioSystem>()->mixer())
     {
-        app::register_all_classes();
+    }
+
+    static std::unique_ptr<app::App> make_app()
+    {
         engine::log::set_stderr_level(spdlog::level::off);
         reset_statics();
-        auto s = engine::store::ProgressStore::open(":memory:");
-        if (!s)
-            throw std::runtime_error(s.error().message);
-        store.emplace(std::move(*s));
-        engine::store::set_active_store(&*store);
-        engine::services::ServiceOptions so;
-        so.spawn_links = false;
-        so.session_seed = 1;
-        services = std::make_unique<engine::services::Services>(so);
-        engine::services::set_active_services(services.get());
-        auto lib = engine::content::ContentLibrary::open(DA_CONTENT_DIR);
-        if (!lib)
-            throw std::runtime_error(lib.error().message);
-        library = std::make_unique<engine::content::ContentLibrary>(std::move(*lib));
-        world.set_build_table(library->build_table(), library->scene_source());
-        world.add_system(audio);
+        app::Options o;
+        o.headless = true;
+        o.memory_store = true;
+        o.load_first_scene = false;
+        o.content_dir = DA_CONTENT_DIR;
+        o.seed = 1;
+        o.clips = small_clips;
+        auto a = app::App::create(o);
+        if (!a)
+            throw std::runtime_error(a.error().message);
+        return std::move(*a);
     }
 
     static void reset_statics()
@@ -84,10 +88,8 @@ protected:
 
     void frames(int n = 1)
     {
-        for (int i = 0; i < n; ++i) {
-            world.frame(kFrame);
-            services->update(kFrame);
-        }
+        for (int i = 0; i < n; ++i)
+            app->frame(kFrame);
     }
     // Whole frames covering that many seconds of real time.
     void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
@@ -146,23 +148,12 @@ protected:
         return lib;
     }
 
-private:
-    // Runs last: the world's final calls still see the store and services.
-    struct ClearAccessors {
-        ~ClearAccessors()
-        {
-            engine::services::set_active_services(nullptr);
-            engine::store::set_active_store(nullptr);
-        }
-    } m_clear;
-
 protected:
-    std::optional<engine::store::ProgressStore> store;
-    std::unique_ptr<engine::services::Services> services;
-    std::unique_ptr<engine::content::ContentLibrary> library;
-    engine::audio::Mixer mixer;
-    engine::audio::AudioSystem audio { mixer, small_clips, true };
-    engine::World world;
+    std::unique_ptr<app::App> app;
+    engine::World& world;
+    engine::store::ProgressStore* store;
+    engine::services::Services* services;
+    engine::audio::Mixer& mixer;
 };
 
 } // namespace game_test

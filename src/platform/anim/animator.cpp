@@ -256,7 +256,7 @@ void AnimationSystem::animate(World& world, float dt)
         world.guard(a, "animate", [&] { a->update(a->unscaledTime ? real_dt : dt); });
 }
 
-void register_anim_components(Registry& r)
+void register_classes(Registry& r)
 {
     r.add<Animator>("Animator");
     r.add<AnimTween>("AnimTween");

@@ -103,6 +103,6 @@ public:
     void animate(World& world, float dt) override;
 };
 
-void register_anim_components(Registry& r);
+void register_classes(Registry& r);
 
 } // namespace engine::anim

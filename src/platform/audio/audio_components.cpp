@@ -186,7 +186,7 @@ void AudioSystem::update(AudioSource& s, const std::optional<Vec3>& listener)
     s.m_one_shots.clear();
 }
 
-void register_audio_components(Registry& r)
+void register_classes(Registry& r)
 {
     r.add<AudioSource>("AudioSource");
     r.add<AudioListener>("AudioListener");

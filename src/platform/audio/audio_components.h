@@ -12,6 +12,10 @@
 #include "platform/core/reflection.h"
 #include "platform/core/world.h"
 
+namespace engine::automation {
+class Protocol;
+}
+
 namespace engine::audio {
 
 struct AudioOutput; // the mixer and clips an AudioSystem plays through
@@ -102,6 +106,8 @@ private:
     std::shared_ptr<AudioOutput> m_output;
 };
 
-void register_audio_components(Registry& r);
+void register_classes(Registry& r);
+// The sound's automation op: audio (docs/automation.md).
+void add_automation_ops(automation::Protocol& protocol, World& world);
 
 } // namespace engine::audio

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/audio/mixer.h"
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/content/json.h"
 #include "platform/core/world.h"
+#include "platform/json/json.h"
 
 namespace engine::automation {
 

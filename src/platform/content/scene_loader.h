@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/json.h"
 #include "platform/core/world.h"
+#include "platform/json/json.h"
 
 namespace engine::content {
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/content/json.h"
 #include "platform/core/assert.h"
 #include "platform/core/object.h"
-#include "platform/core/result.h"
+#include "platform/json/json.h"
+#include "platform/json/result.h"
 
 namespace engine {
 

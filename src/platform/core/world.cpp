@@ -37,6 +37,27 @@ World::~World()
     m_new_routines.clear();
     unload_scene(*m_scene);
     unload_scene(*m_persistent);
+    // Systems and services go last, newest first: the scenes' last calls
+    // still reached them.
+    while (!m_owned.empty()) {
+        Owned o = std::move(m_owned.back());
+        m_owned.pop_back();
+        if (o.system)
+            remove_system(*o.system);
+        o.hold.reset();
+    }
+    m_systems.clear();
+}
+
+void World::add_system(System& system)
+{
+    if (std::find(m_systems.begin(), m_systems.end(), &system) == m_systems.end())
+        m_systems.push_back(&system);
+}
+
+void World::remove_system(System& system)
+{
+    std::erase(m_systems, &system);
 }
 
 void World::set_time_scale(float scale)
@@ -57,6 +78,8 @@ void World::frame(double real_dt)
     m_time.real_time += real_dt;
     m_time.game_time += m_time.delta;
 
+    for (std::size_t i = 0; i < m_systems.size(); ++i) // 0
+        m_systems[i]->begin_frame(*this, real_dt);
     run_pending_starts(); // 1
     physics_steps(); // 2
     for (System* s : m_systems) // 3
@@ -72,6 +95,8 @@ void World::frame(double real_dt)
     for (System* s : m_systems) // 8
         s->render(*this);
     end_of_frame(); // 9
+    for (std::size_t i = 0; i < m_systems.size(); ++i) // 10
+        m_systems[i]->end_frame(*this);
 }
 
 void World::physics_steps()

@@ -8,13 +8,14 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/input.h"
-#include "platform/core/result.h"
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
+#include "platform/json/result.h"
 
 namespace engine {
 
@@ -45,18 +46,31 @@ struct AsyncLoad {
     bool failed = false;
 };
 
-// An engine subsystem called at its phases of the frame (physics, UI and
-// input, animation, rendering). Registered by the platform at start-up.
+// An engine subsystem called at its phases of the frame (platform input,
+// physics, UI and input, animation, rendering, presenting). Registered by the
+// platform at start-up.
 class System {
 public:
     virtual ~System() = default;
+    // First in the frame, with the real frame time: platform events into the
+    // input state, services' real-time clocks.
+    virtual void begin_frame(World&, double /*real_dt*/) { }
     virtual void physics_step(World&, float /*dt*/) { }
     virtual void input(World&) { }
     virtual void animate(World&, float /*dt*/) { }
     virtual void render(World&) { }
     // A component is about to be destroyed or its scene unloaded.
     virtual void scene_changed(World&) { }
+    // Last in the frame, after deferred destroys and scene loads: present
+    // the picture, spend the frame's input edges.
+    virtual void end_frame(World&) { }
 };
+
+namespace detail {
+template <class T> struct TypeKey {
+    static constexpr char id = 0;
+};
+} // namespace detail
 
 struct WorldOptions {
     float fixed_step = 0.02f;
@@ -142,8 +156,51 @@ public:
     const std::vector<std::string>& script_errors() const { return m_errors; }
     void clear_script_errors() { m_errors.clear(); }
 
+    // ---- systems and services ----
+    // Keeps an engine system or service for the world's lifetime, found by
+    // its type; a System also joins the frame's phases (in the order added).
+    // Destroyed in reverse order after the scenes are unloaded, so the last
+    // lifecycle calls still reach them. Adding a second of one type replaces
+    // the look-up, not the first one's lifetime.
+    template <class T> T& add(std::unique_ptr<T> owned)
+    {
+        T& ref = *owned;
+        System* system = nullptr;
+        if constexpr (std::is_base_of_v<System, T>)
+            system = &ref;
+        m_owned.push_back(Owned { &detail::TypeKey<T>::id, &ref, system,
+            std::unique_ptr<void, void (*)(void*)>(
+                owned.release(), [](void* p) { delete static_cast<T*>(p); }) });
+        if (system)
+            add_system(*system);
+        return ref;
+    }
+    template <class T, class... A> T& emplace(A&&... args)
+    {
+        return add(std::make_unique<T>(std::forward<A>(args)...));
+    }
+    // Registers a system or service the caller keeps alive (tests, benches).
+    template <class T> void provide(T& ref)
+    {
+        m_owned.push_back(Owned { &detail::TypeKey<T>::id, &ref, nullptr,
+            std::unique_ptr<void, void (*)(void*)>(nullptr, nullptr) });
+    }
+    // The latest one of that type, or nullptr: optional services are absent.
+    template <class T> T* get() const
+    {
+        for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
+            if (it->key == &detail::TypeKey<T>::id)
+                return static_cast<T*>(it->ptr);
+        return nullptr;
+    }
+    // Joins the frame's phases; a system already there is not added twice.
+    void add_system(System& system);
+    void remove_system(System& system);
+    // Ends the platform loop after this frame (the window closed, the game quit).
+    void request_quit() { m_quit = true; }
+    bool quit_requested() const { return m_quit; }
+
     // ---- engine ----
-    void add_system(System& system) { m_systems.push_back(&system); }
     std::mt19937_64& random() { return m_random; }
     // Uniform integer in [lo, hi); hi <= lo gives lo.
     int random_range(int lo, int hi);
@@ -228,6 +285,14 @@ private:
     std::vector<PendingDestroy> m_destroy;
     std::vector<System*> m_systems;
     std::vector<std::string> m_errors;
+    bool m_quit = false;
+    struct Owned {
+        const void* key;
+        void* ptr;
+        System* system; // also in m_systems
+        std::unique_ptr<void, void (*)(void*)> hold; // empty for provided ones
+    };
+    std::vector<Owned> m_owned;
 };
 
 } // namespace engine

@@ -449,7 +449,7 @@ MobileInput* PhysicsSystem::mobile_input() const
 
 namespace engine::physics {
 
-void register_components(Registry& r)
+void register_classes(Registry& r)
 {
     r.add<RigidBody>("RigidBody");
     r.add<Collider>("Collider");

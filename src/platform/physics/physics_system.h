@@ -10,6 +10,10 @@
 #include "platform/physics/kit.h"
 #include "platform/physics/physics_world.h"
 
+namespace engine::automation {
+class Protocol;
+}
+
 namespace engine::physics {
 
 // Physics inside scenes: owns the PhysicsWorld, keeps the scene's bodies,
@@ -102,6 +106,9 @@ private:
 };
 
 // Registers RigidBody, the colliders and the vehicle kit.
-void register_components(Registry& r);
+void register_classes(Registry& r);
+
+// The physics automation ops: drive and kit (docs/automation.md).
+void add_automation_ops(automation::Protocol& protocol, World& world);
 
 } // namespace engine::physics

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/vehicle.h"
 

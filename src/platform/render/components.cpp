@@ -238,7 +238,7 @@ void ParticleSystem::reflect(ClassBuilder<ParticleSystem>& c)
         .operation("clear", &ParticleSystem::clear);
 }
 
-void register_render_components(Registry& r)
+void register_classes(Registry& r)
 {
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Camera>("Camera");

@@ -145,6 +145,6 @@ private:
 };
 
 // Adds the classes above to the registry.
-void register_render_components(Registry& r);
+void register_classes(Registry& r);
 
 } // namespace engine::render

@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 #include "platform/render/frame.h"
 
 namespace engine::render {

@@ -172,7 +172,7 @@ DA_GL_FUNCTIONS(DA_GL_DECLARE)
 #define glViewport da_glViewport
 #endif
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 namespace engine::render::gl {
 

@@ -7,7 +7,7 @@
 
 #include <glm/vec4.hpp>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 namespace engine::render {
 

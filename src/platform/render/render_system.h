@@ -1,5 +1,5 @@
 // src/platform/render/render_system.h
-// In the game: app.render_system()->add_ui_pass(...) (app/app.h).
+// In the game: world.get<RenderSystem>()->add_ui_pass(...) (src/app/app.cpp).
 #pragma once
 
 #include <filesystem>

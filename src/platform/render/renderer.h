@@ -5,7 +5,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 #include "platform/render/font.h"
 #include "platform/render/frame.h"
 #include "platform/render/image.h"

@@ -1,5 +1,8 @@
 #include "platform/render/window.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL.h>
 
 #include "platform/core/log.h"
@@ -41,6 +44,15 @@ Result<Window> Window::create(const WindowDesc& desc)
         return fail("render: SDL video unavailable ({}); run headless", SDL_GetError());
     Window w;
     w.m_video = VideoRef(true);
+#ifndef __EMSCRIPTEN__
+    // Without a display SDL falls back to a driver that draws nowhere; a
+    // window meant to be seen is then pointless (hidden ones, for tests and
+    // benchmarks, still work there). A driver chosen by SDL_VIDEODRIVER counts.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!desc.hidden && (driver == "offscreen" || driver == "dummy") && !(chosen && *chosen))
+        return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+#endif
 
 #ifdef __EMSCRIPTEN__
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

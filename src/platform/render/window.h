@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 struct SDL_Window;
 

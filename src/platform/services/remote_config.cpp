@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/content/json.h"
 #include "platform/core/log.h"
+#include "platform/json/json.h"
 
 namespace engine::services {
 

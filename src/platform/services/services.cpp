@@ -39,17 +39,26 @@ void Services::update(double real_dt)
         m_os->update();
 }
 
-namespace {
-Services* g_active = nullptr; // owned by the app
-} // namespace
-
-Services* active_services()
+void Services::begin_frame(World& world, double real_dt)
 {
-    return g_active;
+    update(real_dt);
+    if (m_os && m_os->quit_requested())
+        world.request_quit();
 }
-void set_active_services(Services* services)
+
+void Services::set_reward_receiver(World& world, Behaviour& receiver, std::string operation)
 {
-    g_active = services;
+    if (!m_adverts)
+        return;
+    m_adverts->set_rewarded_callback([&world, target = Ref<Behaviour>(receiver), op = std::move(operation)] {
+        if (Behaviour* b = target.get())
+            world.call(*b, op);
+        else
+            log::get("services")
+                ->warn("a rewarded advert was watched, but its receiver ({}) is gone: "
+                       "no reward",
+                    op);
+    });
 }
 
 } // namespace engine::services

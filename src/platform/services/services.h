@@ -6,10 +6,15 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/world.h"
 #include "platform/services/adverts.h"
 #include "platform/services/analytics.h"
 #include "platform/services/operating_system.h"
 #include "platform/services/remote_config.h"
+
+namespace engine::automation {
+class Protocol;
+}
 
 namespace engine::services {
 
@@ -26,9 +31,11 @@ struct ServiceOptions {
     std::optional<std::uint64_t> session_seed; // empty: a fresh random session id per launch
 };
 
-// The platform services the game may use. Each one is absent (a null
+// The platform services the game may use, kept by the world (a behaviour
+// reaches them with `world().get<Services>()`). Each one is absent (a null
 // pointer) when its option is off, and the game checks before every call.
-class Services {
+// As a System it advances their real-time clocks first in every frame.
+class Services final : public System {
 public:
     explicit Services(const ServiceOptions& options = {});
 
@@ -40,6 +47,14 @@ public:
     // Once per frame with the real (unscaled) frame time in seconds: advances
     // advert countdowns, delivers rewards, timestamps events, reaps openers.
     void update(double real_dt);
+    // System: update() first in the frame; the operating system's quit ends the loop.
+    void begin_frame(World& world, double real_dt) override;
+
+    // Who is paid for a rewarded advert watched to the end: the operation
+    // runs inside the world's error boundary, on a weak handle, so a receiver
+    // destroyed while the advert was on show is skipped with one log line.
+    // A later call replaces the receiver.
+    void set_reward_receiver(World& world, Behaviour& receiver, std::string operation);
 
 private:
     std::unique_ptr<Adverts> m_adverts;
@@ -48,9 +63,8 @@ private:
     std::unique_ptr<OperatingSystem> m_os;
 };
 
-// The services of the running game (set by the app; nullptr when none).
-// Game scripts test each service for presence before every call.
-Services* active_services();
-void set_active_services(Services* services);
+// The automation ops of the services: events, ads, ad_finish, ad_show,
+// remote_config, os (docs/automation.md).
+void add_automation_ops(automation::Protocol& protocol, World& world);
 
 } // namespace engine::services

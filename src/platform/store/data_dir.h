@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 namespace engine::store {
 

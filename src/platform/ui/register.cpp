@@ -2,6 +2,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/kit_touch_input.h"
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
 #include "platform/ui/touch_area.h"
@@ -19,6 +20,7 @@ void register_classes(Registry& r)
     r.add<InputField>("InputField");
     r.add<TouchArea>("TouchArea");
     r.add<SteeringWheel>("SteeringWheel");
+    r.add<KitTouchInput>("KitTouchInput");
 }
 
 } // namespace engine::ui

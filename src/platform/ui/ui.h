@@ -3,10 +3,20 @@
 
 #include "platform/core/reflection.h"
 
+namespace engine {
+class World;
+namespace automation {
+class Protocol;
+}
+} // namespace engine
+
 namespace engine::ui {
 
 // Registers the UI components under their content names: Canvas, UiRect,
-// Image, Text, Button, InputField, TouchArea, SteeringWheel.
+// Image, Text, Button, InputField, TouchArea, SteeringWheel, KitTouchInput.
 void register_classes(Registry& r);
+// The UI's automation ops: find (with a widget's screen rectangle), click
+// and tap, and the advert card's button in ads (docs/automation.md).
+void add_automation_ops(automation::Protocol& protocol, World& world);
 
 } // namespace engine::ui

@@ -22,8 +22,7 @@ public:
 struct AnimatorTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        static const bool once
-            = (register_anim_components(registry()), registry().add<FakeImage>("FakeImage"), true);
+        static const bool once = (register_classes(registry()), registry().add<FakeImage>("FakeImage"), true);
         (void)once;
     }
     AnimatorTest() { world.add_system(system); }

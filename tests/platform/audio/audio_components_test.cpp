@@ -19,7 +19,7 @@ ClipLibrary small_library()
 struct AudioComponentsTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        static const bool once = (register_audio_components(registry()), true);
+        static const bool once = (register_classes(registry()), true);
         (void)once;
     }
     AudioComponentsTest() { world.add_system(system); }

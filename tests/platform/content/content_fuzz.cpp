@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/content/json.h"
 #include "platform/content/scene_loader.h"
+#include "platform/json/json.h"
 
 namespace content_fuzz {
 

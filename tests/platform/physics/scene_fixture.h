@@ -48,7 +48,7 @@ private:
 inline void register_classes()
 {
     static const bool once = [] {
-        register_components(registry());
+        engine::physics::register_classes(registry());
         registry().add<ContactLog>("ContactLog");
         return true;
     }();

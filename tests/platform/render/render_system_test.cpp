@@ -14,7 +14,7 @@ using namespace engine::render;
 struct RenderSystemTest : ::testing::Test {
     static void SetUpTestSuite()
     {
-        static const bool once = (register_render_components(registry()), true);
+        static const bool once = (register_classes(registry()), true);
         (void)once;
     }
     World world;

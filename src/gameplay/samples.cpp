@@ -1,10 +1,10 @@
-#include "app/sample_behaviours.h"
+#include "gameplay/samples.h"
 
 #include <cmath>
 
 #include "platform/core/log.h"
 
-namespace app {
+namespace game {
 namespace {
 auto logger()
 {
@@ -87,4 +87,4 @@ void register_samples(engine::Registry& r)
     r.add<SampleSpinner>("SampleSpinner");
 }
 
-} // namespace app
+} // namespace game

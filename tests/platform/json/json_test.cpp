@@ -1,4 +1,4 @@
-#include "platform/content/json.h"
+#include "platform/json/json.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-// src/platform/content/json.h
+// src/platform/json/json.h
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/json/result.h"
 
 namespace engine::content {
 

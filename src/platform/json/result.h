@@ -1,4 +1,4 @@
-// src/platform/core/result.h
+// src/platform/json/result.h
 #pragma once
 
 #include <string>

@@ -1,11 +1,11 @@
-// src/app/engine_sound.h
+// src/presentation/EngineSound.h
 #pragma once
 
 #include "platform/audio/audio_components.h"
 #include "platform/core/behaviour.h"
 #include "platform/physics/kit.h"
 
-namespace app {
+namespace game {
 
 // The vehicle's synthesized engine sound: each frame it sets the pitch and
 // volume of a looping audio source from the car controller's engine speed
@@ -22,4 +22,4 @@ private:
     void on_frame() override;
 };
 
-} // namespace app
+} // namespace game

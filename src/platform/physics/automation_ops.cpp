@@ -1,51 +1,38 @@
-// Physics and the vehicle kit inside the game: the components, the system
-// that steps them, and the automation ops `drive` and `kit`.
+// The vehicle kit's automation ops: `drive` (the player's controls as a
+// gamepad gives them) and `kit` (the control scheme and the player's car).
 #include <cmath>
 
-#include "app/app.h"
-#include "app/modules.h"
+#include "platform/automation/automation.h"
 #include "platform/physics/physics_system.h"
 
-namespace app {
+namespace engine::physics {
 namespace {
 
-using engine::content::Node;
-namespace ph = engine::physics;
+using content::Node;
 
-// Keeps the physics system for the App's lifetime (modules go before the
-// world, after its scene is unloaded).
-class PhysicsModule final : public Module {
-public:
-    explicit PhysicsModule(engine::World& world)
-        : system(world)
-    {
-    }
-    ph::PhysicsSystem system;
-};
-
-engine::Result<float> number(const Node& req, const char* key, float lo, float hi)
+Result<float> number(const Node& req, const char* key, float lo, float hi)
 {
     const Node* n = req.find(key);
     if (!n)
         return 0.0f;
     if (!n->is_number() || !std::isfinite(n->as_number()))
-        return engine::fail("\"{}\" is a number from {} to {}", key, lo, hi);
+        return fail("\"{}\" is a number from {} to {}", key, lo, hi);
     const double v = n->as_number();
     if (v < lo || v > hi)
-        return engine::fail("\"{}\" is a number from {} to {} (got {})", key, lo, hi, v);
+        return fail("\"{}\" is a number from {} to {} (got {})", key, lo, hi, v);
     return static_cast<float>(v);
 }
 
-Node describe_kit(const ph::PhysicsSystem& s)
+Node describe_kit(const PhysicsSystem& s)
 {
     Node n = Node::object();
-    const ph::MobileInput* mi = s.mobile_input();
+    const MobileInput* mi = s.mobile_input();
     const int mode = mi ? mi->mode() : 0;
     n.set("mode", mode);
-    n.set("mode_name", std::string(ph::input_mode_name(mode)));
+    n.set("mode_name", std::string(input_mode_name(mode)));
     n.set("controls_shown", mi && mi->controls_shown());
     n.set("has_input", mi != nullptr);
-    const ph::CarController* car = s.player_car();
+    const CarController* car = s.player_car();
     n.set("has_car", car != nullptr);
     n.set("input", car && car->input_enabled());
     n.set("speed_kmh", car ? static_cast<double>(car->speed_kmh()) : 0.0);
@@ -61,22 +48,13 @@ Node describe_kit(const ph::PhysicsSystem& s)
 
 } // namespace
 
-void register_physics(engine::Registry& r)
+void add_automation_ops(automation::Protocol& protocol, World& world)
 {
-    ph::register_components(r);
-}
-
-void install_physics(App& app)
-{
-    auto& module = app.add_module(std::make_unique<PhysicsModule>(app.world()));
-    ph::PhysicsSystem* system = &module.system;
-    engine::World* world = &app.world();
-
     // The player's controls as a gamepad gives them; wins over every device
     // until {"release": true}.
-    app.protocol().add("drive", [world](const Node& req) -> engine::Result<Node> {
+    protocol.add("drive", [&world](const Node& req) -> Result<Node> {
         if (const Node* r = req.find("release"); r && r->is_bool() && r->as_bool()) {
-            world->input().drive_override.reset();
+            world.input().drive_override.reset();
             Node n = Node::object();
             n.set("released", true);
             return n;
@@ -85,18 +63,18 @@ void install_physics(App& app)
         auto brake = number(req, "brake", 0, 1);
         auto steer = number(req, "steer", -1, 1);
         if (!throttle)
-            return engine::fail(throttle.error());
+            return fail(throttle.error());
         if (!brake)
-            return engine::fail(brake.error());
+            return fail(brake.error());
         if (!steer)
-            return engine::fail(steer.error());
+            return fail(steer.error());
         bool handbrake = false;
         if (const Node* h = req.find("handbrake")) {
             if (!h->is_bool())
-                return engine::fail("\"handbrake\" is true or false");
+                return fail("\"handbrake\" is true or false");
             handbrake = h->as_bool();
         }
-        world->input().drive_override = engine::DriveAxes { *throttle, *brake, *steer, handbrake };
+        world.input().drive_override = DriveAxes { *throttle, *brake, *steer, handbrake };
         Node n = Node::object();
         n.set("throttle", static_cast<double>(*throttle));
         n.set("brake", static_cast<double>(*brake));
@@ -107,30 +85,33 @@ void install_physics(App& app)
 
     // The kit's state; with "mode" (number or name) or "input" (bool), sets
     // them first.
-    app.protocol().add("kit", [system](const Node& req) -> engine::Result<Node> {
+    protocol.add("kit", [&world](const Node& req) -> Result<Node> {
+        PhysicsSystem* system = PhysicsSystem::of(&world);
+        if (!system)
+            return fail("there is no physics in this game");
         if (const Node* m = req.find("mode")) {
-            ph::MobileInput* mi = system->mobile_input();
+            MobileInput* mi = system->mobile_input();
             if (!mi)
-                return engine::fail("no active MobileInput in the loaded scenes");
+                return fail("no active MobileInput in the loaded scenes");
             std::optional<int> mode;
             if (m->is_int())
                 mode = static_cast<int>(m->as_int());
             else if (m->is_string())
-                mode = ph::input_mode_from_name(m->as_string());
-            if (!mode || ph::input_mode_name(*mode).empty())
-                return engine::fail("\"mode\" is 0/\"buttons\", 1/\"wheel\" or 2/\"tilt\"");
+                mode = input_mode_from_name(m->as_string());
+            if (!mode || input_mode_name(*mode).empty())
+                return fail("\"mode\" is 0/\"buttons\", 1/\"wheel\" or 2/\"tilt\"");
             mi->set_mode(*mode);
         }
         if (const Node* in = req.find("input")) {
-            ph::CarController* car = system->player_car();
+            CarController* car = system->player_car();
             if (!car)
-                return engine::fail("no active CarController in the loaded scenes");
+                return fail("no active CarController in the loaded scenes");
             if (!in->is_bool())
-                return engine::fail("\"input\" is true or false");
+                return fail("\"input\" is true or false");
             car->set_input_enabled(in->as_bool());
         }
         return describe_kit(*system);
     });
 }
 
-} // namespace app
+} // namespace engine::physics

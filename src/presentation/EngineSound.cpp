@@ -1,10 +1,10 @@
-#include "app/engine_sound.h"
+#include "presentation/EngineSound.h"
 
 #include <algorithm>
 
-#include "platform/store/progress_store.h"
+#include "state/prefs.h"
 
-namespace app {
+namespace game {
 
 void EngineSound::reflect(engine::ClassBuilder<EngineSound>& c)
 {
@@ -24,10 +24,10 @@ void EngineSound::on_frame()
         return;
     // The player's sound setting, as every other effect follows it.
     float setting = 1.0f;
-    if (auto* store = engine::store::active_store(); store && store->has_key("Sound"))
-        setting = std::clamp(store->get_float("Sound"), 0.0f, 1.0f);
+    if (prefs::has_key(world(), "Sound"))
+        setting = std::clamp(prefs::get_float(world(), "Sound"), 0.0f, 1.0f);
     source->pitch = car->engine_pitch();
     source->volume = std::clamp(car->engine_volume() * volumeScale * setting, 0.0f, 1.0f);
 }
 
-} // namespace app
+} // namespace game

@@ -1,9 +1,9 @@
-// src/app/sample_behaviours.h
+// src/gameplay/samples.h
 #pragma once
 
 #include "platform/core/world.h"
 
-namespace app {
+namespace game {
 
 // A small countdown that logs each whole second it passes, in game time:
 // the sample scene's way of showing that the frame loop, time scale and
@@ -41,4 +41,4 @@ private:
 
 void register_samples(engine::Registry& r);
 
-} // namespace app
+} // namespace game

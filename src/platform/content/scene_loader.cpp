@@ -770,9 +770,7 @@ private:
     // References, now that every object of the file exists.
     void resolve(const std::vector<std::unique_ptr<Object>>& roots)
     {
-        // Resolving may defer nothing more, but keep to indices all the same.
-        for (std::size_t i = 0; i < m_ctx.deferred.size(); ++i) {
-            auto& d = m_ctx.deferred[i];
+        for (auto& d : m_ctx.deferred) {
             m_ctx.object_path = d.object_path;
             m_ctx.field = d.field;
             Object* target = nullptr;

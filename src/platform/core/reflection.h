@@ -170,6 +170,10 @@ Result<std::string> load_text(const Node& n, LoadContext& ctx);
 Result<Vec4> load_vector(const Node& n, LoadContext& ctx, int min_size, int max_size);
 Result<Quat> load_quat(const Node& n, LoadContext& ctx);
 Result<Color> load_color(const Node& n, LoadContext& ctx);
+// Why a number does not fit an int or a float field (naming the range), or
+// empty when it fits.
+std::string int_range_error(const Node& n);
+std::string float_range_error(const Node& n);
 Node save_vector(const float* v, int n);
 Node save_ref(const Tracked* t);
 Object* object_of(Tracked* t);

@@ -21,6 +21,7 @@
 #include "platform/render/components.h"
 #include "platform/render/display.h"
 #include "platform/render/render_system.h"
+#include "platform/replay/player.h"
 #include "platform/services/services.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/progress_store.h"
@@ -58,6 +59,69 @@ st::ProgressStore open_store(const Options& options, const std::filesystem::path
     return st::ProgressStore::open_or_session_only(st::progress_file(data_dir));
 }
 
+namespace rp = engine::replay;
+using engine::content::Node;
+
+#ifndef DA_VERSION
+#define DA_VERSION "0.0.0"
+#endif
+
+// What wrote a record: floats may round differently in another build.
+std::string build_name()
+{
+#ifdef __EMSCRIPTEN__
+    return "drivingacademy " DA_VERSION " web";
+#else
+    return "drivingacademy " DA_VERSION " native";
+#endif
+}
+
+// The options that shape a run, as a record keeps them. The rest (window,
+// renderer, paths) changes nothing a replay compares.
+Node recorded_options(const Options& o)
+{
+    Node n = Node::object();
+    n.set("frame_time", o.frame_time);
+    n.set("scene", o.scene);
+    n.set("load_first_scene", o.load_first_scene);
+    n.set("adverts", o.adverts);
+    n.set("analytics", o.analytics);
+    n.set("remote_config", o.remote_config);
+    n.set("interstitial_pacing", o.interstitial_pacing);
+    n.set("headless", o.headless);
+    n.set("automation", o.automation);
+    return n;
+}
+
+// A replay runs headless on a fresh in-memory store, with the recording's
+// options and seed, and records nothing itself.
+void apply_recorded_options(Options& o, const rp::Header& h)
+{
+    const Node& n = h.options;
+    auto flag = [&n](const char* key, bool& out) {
+        if (const Node* v = n.find(key); v && v->is_bool())
+            out = v->as_bool();
+    };
+    auto number = [&n](const char* key, double& out) {
+        if (const Node* v = n.find(key); v && v->is_number())
+            out = v->as_number();
+    };
+    o.seed = h.seed;
+    number("frame_time", o.frame_time);
+    if (const Node* v = n.find("scene"); v && v->is_string())
+        o.scene = v->as_string();
+    flag("load_first_scene", o.load_first_scene);
+    flag("adverts", o.adverts);
+    flag("analytics", o.analytics);
+    flag("remote_config", o.remote_config);
+    number("interstitial_pacing", o.interstitial_pacing);
+    o.headless = true;
+    o.automation = false;
+    o.memory_store = true;
+    o.remote_config_file.clear();
+    o.record_file.clear();
+}
+
 } // namespace
 
 void register_all_classes()
@@ -88,21 +152,50 @@ App::App(const Options& options)
 
 App::~App()
 {
+    // The end mark: the run ended here, in this state.
+    if (m_recorder)
+        m_recorder->finish(*m_world);
     // The world's last calls (scene unload) still reach the protocol's
     // world; the protocol goes after it.
     m_world.reset();
 }
 
-engine::Result<std::unique_ptr<App>> App::create(const Options& options)
+engine::Result<std::unique_ptr<App>> App::create(const Options& given)
 {
     register_all_classes();
+    Options options = given;
+    std::optional<rp::Record> replay;
+    if (!options.replay_file.empty()) {
+        auto record = rp::Record::read(options.replay_file);
+        if (!record)
+            return engine::fail("replay: {}", record.error().message);
+        apply_recorded_options(options, record->header);
+        // Other content is another game: say which files differ instead of
+        // reporting a difference in state later.
+        auto files = rp::hash_content(options.content_dir);
+        if (!files)
+            return engine::fail("replay: {}", files.error().message);
+        if (auto diff = rp::compare_content(record->header.content, *files); !diff.empty())
+            return engine::fail(
+                "replay: the content in {} is not the recording's: {}", options.content_dir.string(), diff);
+        if (record->header.build != build_name())
+            logger()->warn("replay: recorded by {}, replayed by {}; floating-point results may differ",
+                record->header.build, build_name());
+        replay = std::move(*record);
+    }
     auto content = engine::content::ContentLibrary::open(options.content_dir);
     if (!content)
         return engine::fail(
             "content in {} unusable: {}", options.content_dir.string(), content.error().message);
     std::unique_ptr<App> app(new App(options));
     app->m_content.emplace(std::move(*content));
+    app->m_replay = std::move(replay);
     app->compose();
+    // Before the first scene's scripts read anything.
+    if (app->m_replay)
+        app->restore_recorded_start();
+    else
+        app->start_recording();
 
     // The first scene: --scene by name or index, else index 0.
     if (!options.load_first_scene)
@@ -129,6 +222,10 @@ void App::compose()
     const Options& o = m_options;
     engine::World& world = *m_world;
     world.emplace<engine::input::SdlInput>();
+    // The record sees the devices' input before the advert card takes any away.
+    const bool record = !m_replay && (!o.record_file.empty() || !o.memory_store);
+    if (record)
+        m_recorder = &world.emplace<rp::Recorder>();
     world.emplace<engine::ui::AdvertOverlay>();
     auto& notice = world.emplace<engine::ui::Notice>();
 
@@ -214,6 +311,47 @@ void App::compose()
     engine::ui::add_automation_ops(p, world);
     engine::render::add_automation_ops(p, world);
     engine::audio::add_automation_ops(p, world);
+    if (m_recorder)
+        p.on_carried_out = [this](const Node& request) { m_recorder->note_request(*m_world, request); };
+}
+
+void App::start_recording()
+{
+    if (!m_recorder)
+        return;
+    const Options& o = m_options;
+    engine::World& world = *m_world;
+    const auto file
+        = o.record_file.empty() ? st::resolve_data_dir(o.data_dir) / "last-run.replay" : o.record_file;
+    rp::Header h;
+    h.build = build_name();
+    h.seed = o.seed;
+    h.options = recorded_options(o);
+    if (auto files = rp::hash_content(o.content_dir); files)
+        h.content = std::move(*files);
+    else
+        logger()->warn("replay: {}; the record will not know the content", files.error().message);
+    if (const auto* store = world.get<st::ProgressStore>())
+        h.store = store->entries();
+    if (auto* services = world.get<sv::Services>(); services && services->remote_config())
+        for (const auto& [key, value] : services->remote_config()->values())
+            if (value)
+                h.remote_config[key] = *value;
+    if (auto r = m_recorder->start(file, h); !r)
+        logger()->warn("{}; this run is not recorded", r.error().message);
+}
+
+// The store and the remote values as the recording started with them.
+void App::restore_recorded_start()
+{
+    engine::World& world = *m_world;
+    if (auto* store = world.get<st::ProgressStore>())
+        for (const auto& [key, value] : m_replay->header.store)
+            if (auto r = store->set(key, value); !r)
+                logger()->warn("replay: {}", r.error().message);
+    if (auto* services = world.get<sv::Services>(); services && services->remote_config())
+        for (const auto& [key, value] : m_replay->header.remote_config)
+            services->remote_config()->set(key, value);
 }
 
 bool App::quit_requested() const
@@ -223,6 +361,8 @@ bool App::quit_requested() const
 
 int App::run()
 {
+    if (m_replay)
+        return run_replay();
     if (!m_options.headless)
         return run_windowed();
     return m_options.automation ? run_automation() : run_headless();
@@ -280,6 +420,18 @@ int App::run_automation()
         std::fflush(stdout);
     }
     return 0;
+}
+
+int App::run_replay()
+{
+    const rp::Verdict v = rp::play(*m_replay, *m_world, *m_protocol, [this](double dt) { frame(dt); });
+    auto log = engine::log::get("replay");
+    if (v.same) {
+        log->info("replay of {}: {}", m_options.replay_file.string(), v.report);
+        return 0;
+    }
+    log->error("replay of {}: {}", m_options.replay_file.string(), v.report);
+    return 2;
 }
 
 int App::run_headless()

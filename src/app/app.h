@@ -11,6 +11,8 @@
 #include "platform/automation/automation.h"
 #include "platform/content/scene_loader.h"
 #include "platform/core/world.h"
+#include "platform/replay/record.h"
+#include "platform/replay/recorder.h"
 
 namespace app {
 
@@ -47,6 +49,12 @@ struct Options {
     bool load_first_scene = true;
     // The sound clips; empty: the game's synthesized ones (tests pass short ones).
     std::function<engine::audio::ClipLibrary()> clips;
+    // The run's replay record (docs/replays.md). Empty: last-run.replay in
+    // the data directory, or none when the store is in memory only.
+    std::filesystem::path record_file;
+    // Plays this record instead (headless, a fresh in-memory store filled as
+    // recorded): the seed and the options that shape a run come from it.
+    std::filesystem::path replay_file;
 };
 
 // The running game for a set of options: the engine world with every system
@@ -60,7 +68,9 @@ public:
 
     // One frame of the platform loop.
     void frame(double real_dt) { m_world->frame(real_dt); }
-    // Runs until quit (or the frame/second limit): headless loop or automation.
+    // Runs until quit (or the frame/second limit): headless loop or
+    // automation; with a replay file, the replay: 0 the same state, 2 a
+    // difference (logged).
     int run();
 
     engine::World& world() { return *m_world; }
@@ -68,19 +78,26 @@ public:
     engine::content::ContentLibrary& content() { return *m_content; }
     const Options& options() const { return m_options; }
     bool quit_requested() const;
+    // The record being written, or nullptr.
+    const engine::replay::Recorder* recorder() const { return m_recorder; }
 
 private:
     explicit App(const Options& options);
     void compose();
+    void start_recording();
+    void restore_recorded_start();
     int run_automation();
     int run_headless();
     int run_windowed();
+    int run_replay();
 
     Options m_options;
     std::optional<engine::content::ContentLibrary> m_content;
     // The world owns the store, the services and the systems.
     std::unique_ptr<engine::World> m_world;
     std::unique_ptr<engine::automation::Protocol> m_protocol;
+    engine::replay::Recorder* m_recorder = nullptr; // owned by the world
+    std::optional<engine::replay::Record> m_replay;
 };
 
 // Registers every engine component and game class, once per process.

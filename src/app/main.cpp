@@ -92,6 +92,12 @@ int main(int argc, char** argv)
            "--interstitial-pacing", opt.interstitial_pacing, "Real seconds between interstitial adverts")
         ->check(CLI::NonNegativeNumber);
 
+    cli.add_option("--record", opt.record_file,
+        "Write this run's replay record here (default: last-run.replay in the data dir)");
+    cli.add_option("--replay", opt.replay_file,
+           "Run a replay record headless and compare its state; exit 2 at the first difference")
+        ->check(CLI::ExistingFile);
+
     auto* report_cmd
         = cli.add_subcommand("report", "Print the level funnel per mode from the stored analytics events");
     report_cmd->fallthrough();

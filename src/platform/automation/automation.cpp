@@ -209,6 +209,8 @@ std::string Protocol::handle(std::string_view line)
         auto r = it->second(*req);
         if (!r)
             return error(r.error().message);
+        if (on_carried_out)
+            on_carried_out(*req);
         Node answer = std::move(*r);
         if (!answer.is_object())
             answer = Node::object();

@@ -43,6 +43,9 @@ public:
     // step runs the same frame as the platform loop (input, rendering...).
     std::function<void(double real_dt)> run_frame;
     double frame_time = 1.0 / 60.0;
+    // Called with each request an op carried out (an ok answer), after it
+    // ran: the replay recorder keeps the ones that change the game.
+    std::function<void(const Node& request)> on_carried_out;
 
 private:
     void add_core_ops();

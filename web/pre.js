@@ -148,3 +148,22 @@ Module['daOpenAutomation'] = function () {
     return Module.ccall('da_automation', 'string', ['string'], [String(request)]);
   };
 };
+
+// ---------------------------------------------------------------- replay
+// window.daDownloadReplay(): saves this visit's replay record as a file
+// (docs/replays.md); false before the game has started one.
+if (typeof window !== 'undefined') {
+  window.daDownloadReplay = function () {
+    var path = Module['daReplayPath'];
+    if (!path) return false;
+    var url = URL.createObjectURL(new Blob([FS.readFile(path)], { type: 'application/x-ndjson' }));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = 'last-run.replay';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+    return true;
+  };
+}

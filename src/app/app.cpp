@@ -335,8 +335,7 @@ void App::start_recording()
         h.store = store->entries();
     if (auto* services = world.get<sv::Services>(); services && services->remote_config())
         for (const auto& [key, value] : services->remote_config()->values())
-            if (value)
-                h.remote_config[key] = *value;
+            h.remote_config[key] = value.value_or(false); // a value that is not boolean reads false
     if (auto r = m_recorder->start(file, h); !r)
         logger()->warn("{}; this run is not recorded", r.error().message);
 }

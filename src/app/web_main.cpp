@@ -303,6 +303,9 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     const int hidpi = hidpi_from_address();
     opt.high_dpi = hidpi >= 0 ? hidpi == 1 : !g.software_gl;
     g.high_dpi = opt.high_dpi;
+    // The replay record in memory, not on IndexedDB: it grows every frame and
+    // each store sync would copy it whole. window.daDownloadReplay saves it.
+    opt.record_file = "/tmp/last-run.replay";
     auto created = app::App::create(opt);
     if (!created) {
         logger()->critical("{}", created.error().message);
@@ -321,6 +324,10 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     }
     g.app->protocol().run_frame = [](double dt) { run_frame(dt); };
     add_web_op(g);
+    // The page reads the record from the file system itself, so a download
+    // still works after the game has aborted.
+    if (const auto* recorder = g.app->recorder(); recorder && recorder->recording())
+        EM_ASM({ Module.daReplayPath = UTF8ToString($0); }, recorder->file().c_str());
 
     // No window module in this build: show that the page runs all the same.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)

@@ -1,8 +1,8 @@
 #include "platform/replay/record.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -21,7 +21,12 @@ public:
         }
     }
     void u64(std::uint64_t v) { bytes(&v, sizeof v); }
-    void f32(float v) { u64(std::bit_cast<std::uint32_t>(v)); }
+    void f32(float v)
+    {
+        std::uint32_t bits = 0; // libc++ 13 (the web build) has no std::bit_cast
+        std::memcpy(&bits, &v, sizeof bits);
+        u64(bits);
+    }
     void text(std::string_view s)
     {
         u64(s.size());

@@ -226,6 +226,10 @@ EM_JS(void, show_fatal, (const char* message), {
         Module.daFatal(UTF8ToString(message));
 });
 
+// Where the replay record is: window.daDownloadReplay (web/pre.js) reads it
+// from the file system itself, so a download works after the game aborted.
+EM_JS(void, publish_replay_path, (const char* path), { Module.daReplayPath = UTF8ToString(path); });
+
 // Browser-only facts for tests: frames drawn, pointer downs and presses, storage, renderer.
 void add_web_op(WebGame& g)
 {
@@ -324,10 +328,8 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     }
     g.app->protocol().run_frame = [](double dt) { run_frame(dt); };
     add_web_op(g);
-    // The page reads the record from the file system itself, so a download
-    // still works after the game has aborted.
     if (const auto* recorder = g.app->recorder(); recorder && recorder->recording())
-        EM_ASM({ Module.daReplayPath = UTF8ToString($0); }, recorder->file().c_str());
+        publish_replay_path(recorder->file().c_str());
 
     // No window module in this build: show that the page runs all the same.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)

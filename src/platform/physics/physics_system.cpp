@@ -130,7 +130,8 @@ void PhysicsSystem::physics_step(World&, float dt)
     sync_in();
     m_physics.step(dt);
     sync_out();
-    deliver(m_physics.take_events());
+    m_physics.take_events(m_events);
+    deliver(m_events);
 }
 
 void PhysicsSystem::sync_in()
@@ -197,53 +198,116 @@ void PhysicsSystem::sync_out()
     }
 }
 
-void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
+namespace {
+
+World::ContactHook hook_of(ContactEvent::Kind kind)
 {
     using Hook = World::ContactHook;
-    for (const ContactEvent& e : events) {
-        Hook hook;
-        switch (e.kind) {
-        case ContactEvent::Kind::TriggerEnter:
-            hook = Hook::TriggerEnter;
-            break;
-        case ContactEvent::Kind::TriggerStay:
-            hook = Hook::TriggerStay;
-            break;
-        case ContactEvent::Kind::TriggerExit:
-            hook = Hook::TriggerExit;
-            break;
-        case ContactEvent::Kind::CollisionEnter:
-            hook = Hook::CollisionEnter;
-            break;
-        case ContactEvent::Kind::CollisionExit:
-            hook = Hook::CollisionExit;
-            break;
-        default:
-            continue; // no hook for a collision that lasts
-        }
-        // A hook may deactivate or destroy either side: look both up again
-        // before each delivery.
-        const auto side = [&](std::uint64_t key) -> const ColliderEntry* {
-            auto it = m_by_key.find(key);
-            return it != m_by_key.end() ? &it->second : nullptr;
-        };
-        const auto to_side = [&](std::uint64_t self, std::uint64_t other) {
-            const ColliderEntry* me = side(self);
-            const ColliderEntry* them = side(other);
-            if (!me || !them)
-                return;
-            const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->collider->object()),
-                Ref<Component>(them->body), e.point };
-            Component* body = me->body;
-            Object& own = me->collider->object();
-            m_world.deliver_contact(own, hook, contact);
-            // Only if both sides are still listed (the hook may have ended it).
-            if (body && &body->object() != &own && side(self) && side(other))
-                m_world.deliver_contact(body->object(), hook, contact);
-        };
-        to_side(e.user_a, e.user_b);
-        to_side(e.user_b, e.user_a);
+    switch (kind) {
+    case ContactEvent::Kind::TriggerEnter:
+        return Hook::TriggerEnter;
+    case ContactEvent::Kind::TriggerStay:
+        return Hook::TriggerStay;
+    case ContactEvent::Kind::TriggerExit:
+        return Hook::TriggerExit;
+    case ContactEvent::Kind::CollisionEnter:
+        return Hook::CollisionEnter;
+    case ContactEvent::Kind::CollisionStay:
+        return Hook::CollisionStay;
+    case ContactEvent::Kind::CollisionExit:
+        break;
     }
+    return Hook::CollisionExit;
+}
+
+unsigned bit(World::ContactHook hook)
+{
+    return 1u << static_cast<unsigned>(hook);
+}
+
+// Receivers hold only behaviours, so a live id is the behaviour it was.
+Behaviour* behaviour_at(HandleId id)
+{
+    return static_cast<Behaviour*>(handles::resolve(id));
+}
+
+HandleId last_component(const Object& o)
+{
+    return o.components().empty() ? HandleId {} : o.components().back()->handle_id();
+}
+
+// Brings a receiver list up to date with its object's components: added and
+// destroyed ones change the count or the last component.
+void refresh(auto& r, const Object& o)
+{
+    const auto& list = o.components();
+    if (r.built && r.seen_count == list.size() && r.seen_last == last_component(o))
+        return;
+    r.behaviours.clear();
+    r.mask = 0;
+    for (const auto& c : list)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->is_destroyed()) {
+            r.behaviours.push_back(b->handle_id());
+            for (unsigned h = 0; h < 6; ++h)
+                if (b->implements(static_cast<World::ContactHook>(h)))
+                    r.mask |= 1u << h;
+        }
+    r.seen_count = list.size();
+    r.seen_last = last_component(o);
+    r.built = true;
+}
+
+} // namespace
+
+void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
+{
+    for (const ContactEvent& e : events) {
+        const World::ContactHook hook = hook_of(e.kind);
+        deliver_side(e.user_a, e.user_b, hook, e.point);
+        deliver_side(e.user_b, e.user_a, hook, e.point);
+    }
+}
+
+void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World::ContactHook hook, Vec3 point)
+{
+    // A hook may deactivate or destroy either side: look both up again
+    // before each delivery.
+    ColliderEntry* me = entry(self);
+    const ColliderEntry* them = entry(other);
+    if (!me || !them)
+        return;
+    Object& own = me->collider->object();
+    Object* body = me->body && &me->body->object() != &own ? &me->body->object() : nullptr;
+    refresh(me->own, own);
+    if (body)
+        refresh(me->at_body, *body);
+    if (!((me->own.mask | (body ? me->at_body.mask : 0u)) & bit(hook)))
+        return; // nobody here implements it
+    const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->collider->object()),
+        Ref<Component>(them->body), point };
+    if (me->own.mask & bit(hook) && !call(me->own, hook, contact))
+        if (ColliderEntry* again = entry(self))
+            again->own.built = false; // a hook proved unused: recount the mask
+    // Only if both sides are still listed (the hook may have ended it).
+    me = entry(self);
+    if (!body || !me || !entry(other) || !(me->at_body.mask & bit(hook)))
+        return;
+    if (!call(me->at_body, hook, contact))
+        if (ColliderEntry* again = entry(self))
+            again->at_body.built = false;
+}
+
+// Calls the hook on each receiver in order; false if one of them turned out
+// not to implement it.
+bool PhysicsSystem::call(Receivers& r, World::ContactHook hook, const Contact& contact)
+{
+    // A copy: a hook may detach colliders, and so drop or move this list.
+    m_calling.assign(r.behaviours.begin(), r.behaviours.end());
+    bool all = true;
+    for (const HandleId id : m_calling)
+        if (Behaviour* b = behaviour_at(id))
+            all = m_world.deliver_contact(*b, hook, contact) && all;
+    return all;
 }
 
 // ---- colliders and bodies --------------------------------------------------------
@@ -290,9 +354,10 @@ void PhysicsSystem::attach(Collider& c)
     } else {
         d.pose = { centre, t.rotation() };
     }
-    d.user_data = next_key();
+    d.user_data = add_entry(c, owner.component);
     auto id = m_physics.add_collider(d);
     if (!id) {
+        remove_entry(d.user_data);
         logger()->error(
             "{} on {}: {}; it does not collide", c.class_name(), c.object().path(), id.error().message);
         return;
@@ -301,14 +366,13 @@ void PhysicsSystem::attach(Collider& c)
     c.m_key.value = d.user_data;
     c.m_owner.value = owner.component;
     c.m_synced.value = owner.component ? Pose {} : d.pose;
-    m_by_key[d.user_data] = ColliderEntry { &c, owner.component };
 }
 
 void PhysicsSystem::detach(Collider& c)
 {
     if (c.m_id.value)
         (void)m_physics.remove_collider(c.m_id.value); // already gone with its body: unknown id, ignored
-    m_by_key.erase(c.m_key.value);
+    remove_entry(c.m_key.value);
     c.m_id.value = {};
     c.m_key.value = 0;
     c.m_owner.value.reset();
@@ -371,9 +435,10 @@ void PhysicsSystem::remove_body(RigidBody& b)
 void PhysicsSystem::add_vehicle(VehicleController& v)
 {
     VehicleDesc d = v.desc();
-    d.user_data = next_key();
+    d.user_data = add_entry(v, &v);
     auto id = m_physics.add_vehicle(d);
     if (!id) {
+        remove_entry(d.user_data);
         logger()->error(
             "{} on {}: {}; it does not drive", v.class_name(), v.object().path(), id.error().message);
         return;
@@ -384,7 +449,6 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     v.m_key.value = d.user_data;
     v.m_system.value = m_serial;
     v.m_synced.value = p;
-    m_by_key[d.user_data] = ColliderEntry { &v, &v };
     m_vehicles.push_back(&v);
     mark_under(v.object());
 }
@@ -396,7 +460,8 @@ void PhysicsSystem::remove_vehicle(VehicleController& v)
             detach(*c);
             m_pending.emplace_back(*c);
         }
-    m_by_key.erase(v.m_key.value);
+    remove_entry(v.m_key.value);
+    v.m_key.value = 0;
     (void)m_physics.remove_vehicle(v.vehicle_id());
     erase_ptr(m_vehicles, &v);
 }
@@ -428,8 +493,53 @@ std::optional<RayHit> PhysicsSystem::raycast(Vec3 from, Vec3 to, bool ignore_tri
 
 Component* PhysicsSystem::collider_of(std::uint64_t user_data) const
 {
-    auto it = m_by_key.find(user_data);
-    return it == m_by_key.end() ? nullptr : it->second.collider;
+    const ColliderEntry* e = entry(user_data);
+    return e ? e->collider : nullptr;
+}
+
+// ---- collider entries --------------------------------------------------------
+
+PhysicsSystem::ColliderEntry* PhysicsSystem::entry(std::uint64_t key)
+{
+    const auto index = static_cast<std::size_t>(key & 0xffffffffu);
+    if (index == 0 || index >= m_entries.size())
+        return nullptr;
+    ColliderEntry& e = m_entries[index];
+    return e.collider && e.generation == static_cast<std::uint32_t>(key >> 32) ? &e : nullptr;
+}
+
+const PhysicsSystem::ColliderEntry* PhysicsSystem::entry(std::uint64_t key) const
+{
+    return const_cast<PhysicsSystem*>(this)->entry(key);
+}
+
+std::uint64_t PhysicsSystem::add_entry(Component& collider, Component* body)
+{
+    std::uint32_t index;
+    if (!m_free_entries.empty()) {
+        index = m_free_entries.back();
+        m_free_entries.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.emplace_back();
+    }
+    ColliderEntry& e = m_entries[index];
+    e.collider = &collider;
+    e.body = body;
+    e.own.built = false;
+    e.at_body.built = false;
+    return std::uint64_t { e.generation } << 32 | index;
+}
+
+void PhysicsSystem::remove_entry(std::uint64_t key)
+{
+    ColliderEntry* e = entry(key);
+    if (!e)
+        return;
+    e->collider = nullptr;
+    e->body = nullptr;
+    ++e->generation; // the old user data no longer finds it
+    m_free_entries.push_back(static_cast<std::uint32_t>(key & 0xffffffffu));
 }
 
 CarController* PhysicsSystem::player_car() const

@@ -245,6 +245,8 @@ void World::on_deactivated(Object& root)
 
 void World::on_component_added(Component& c)
 {
+    for (System* s : m_systems)
+        s->components_changed(*this, *c.m_object);
     if (c.m_object->active_in_hierarchy())
         activate_component(c);
 }
@@ -695,6 +697,8 @@ void World::destroy_component_now(Component& c)
             list.erase(it);
             break;
         }
+    for (System* s : m_systems)
+        s->components_changed(*this, o);
 }
 
 void World::finish_destroy(Object& o)

@@ -56,6 +56,9 @@ public:
     virtual void render(World&) { }
     // A component is about to be destroyed or its scene unloaded.
     virtual void scene_changed(World&) { }
+    // A component was added to an object of the world, or destroyed and
+    // removed from it (not called when the whole object goes).
+    virtual void components_changed(World&, Object&) { }
 };
 
 struct WorldOptions {

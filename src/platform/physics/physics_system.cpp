@@ -161,7 +161,9 @@ void PhysicsSystem::sync_in()
     }
     for (std::size_t i = 0; i < m_colliders.size(); ++i) {
         Collider* c = m_colliders[i];
-        if (!c || !c->collider_id() || c->attached_body())
+        // The owner outlives the attachment, so a set handle is a body:
+        // no need to resolve it.
+        if (!c || !c->collider_id() || c->m_owner.value.id() != HandleId {})
             continue;
         const Transform& t = c->object().transform();
         const Quat q = t.rotation();
@@ -231,29 +233,18 @@ Behaviour* behaviour_at(HandleId id)
     return static_cast<Behaviour*>(handles::resolve(id));
 }
 
-HandleId last_component(const Object& o)
+// Lists the behaviours of an object for contact delivery.
+template <class Receivers> void build(Receivers& r, const Object& o)
 {
-    return o.components().empty() ? HandleId {} : o.components().back()->handle_id();
-}
-
-// Brings a receiver list up to date with its object's components: added and
-// destroyed ones change the count or the last component.
-void refresh(auto& r, const Object& o)
-{
-    const auto& list = o.components();
-    if (r.built && r.seen_count == list.size() && r.seen_last == last_component(o))
-        return;
     r.behaviours.clear();
     r.mask = 0;
-    for (const auto& c : list)
+    for (const auto& c : o.components())
         if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->is_destroyed()) {
             r.behaviours.push_back(b->handle_id());
             for (unsigned h = 0; h < 6; ++h)
                 if (b->implements(static_cast<World::ContactHook>(h)))
                     r.mask |= 1u << h;
         }
-    r.seen_count = list.size();
-    r.seen_last = last_component(o);
     r.built = true;
 }
 
@@ -276,14 +267,14 @@ void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World:
     const ColliderEntry* them = entry(other);
     if (!me || !them)
         return;
-    Object& own = me->collider->object();
-    Object* body = me->body && &me->body->object() != &own ? &me->body->object() : nullptr;
-    refresh(me->own, own);
-    if (body)
-        refresh(me->at_body, *body);
+    if (!me->own.built)
+        build(me->own, *me->object);
+    Object* body = me->body_object;
+    if (body && !me->at_body.built)
+        build(me->at_body, *body);
     if (!((me->own.mask | (body ? me->at_body.mask : 0u)) & bit(hook)))
         return; // nobody here implements it
-    const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->collider->object()),
+    const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->object),
         Ref<Component>(them->body), point };
     if (me->own.mask & bit(hook) && !call(me->own, hook, contact))
         if (ColliderEntry* again = entry(self))
@@ -295,6 +286,16 @@ void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World:
     if (!call(me->at_body, hook, contact))
         if (ColliderEntry* again = entry(self))
             again->at_body.built = false;
+}
+
+void PhysicsSystem::components_changed(World&, Object& object)
+{
+    for (ColliderEntry& e : m_entries) {
+        if (e.object == &object)
+            e.own.built = false;
+        if (e.body_object == &object)
+            e.at_body.built = false;
+    }
 }
 
 // Calls the hook on each receiver in order; false if one of them turned out
@@ -526,6 +527,8 @@ std::uint64_t PhysicsSystem::add_entry(Component& collider, Component* body)
     ColliderEntry& e = m_entries[index];
     e.collider = &collider;
     e.body = body;
+    e.object = &collider.object();
+    e.body_object = body && &body->object() != e.object ? &body->object() : nullptr;
     e.own.built = false;
     e.at_body.built = false;
     return std::uint64_t { e.generation } << 32 | index;
@@ -538,6 +541,8 @@ void PhysicsSystem::remove_entry(std::uint64_t key)
         return;
     e->collider = nullptr;
     e->body = nullptr;
+    e->object = nullptr;
+    e->body_object = nullptr;
     ++e->generation; // the old user data no longer finds it
     m_free_entries.push_back(static_cast<std::uint32_t>(key & 0xffffffffu));
 }

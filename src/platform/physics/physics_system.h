@@ -43,6 +43,7 @@ public:
     World& world() { return m_world; }
 
     void physics_step(World& world, float dt) override;
+    void components_changed(World& world, Object& object) override;
 
     // Attaches pending colliders now (before a raycast outside the step).
     void flush();
@@ -69,14 +70,12 @@ public:
 private:
     // The behaviours on one object that may implement contact hooks, in
     // component order, and the union of the hooks they implement. Rebuilt
-    // when the object's components change (the count and the last one tell);
-    // a bit leaves the mask once every listed behaviour proved it has no such
-    // hook, so a contact nobody listens to costs a mask test.
+    // when the object's components change; a bit leaves the mask once every
+    // listed behaviour proved it has no such hook, so a contact nobody
+    // listens to costs a mask test.
     struct Receivers {
         std::vector<HandleId> behaviours; // weak: a destroyed one resolves to nothing
         unsigned mask = 0;
-        std::size_t seen_count = 0;
-        HandleId seen_last;
         bool built = false;
     };
     // What a collider's user data stands for: the collider component (or a
@@ -88,9 +87,11 @@ private:
     struct ColliderEntry {
         Component* collider = nullptr; // nullptr: the slot is free
         Component* body = nullptr;
+        Object* object = nullptr; // the collider's
+        Object* body_object = nullptr; // the body's, when that is another object
         std::uint32_t generation = 0;
         Receivers own; // on the collider's object
-        Receivers at_body; // on the body's object, when that is another object
+        Receivers at_body; // on the body's object
     };
 
     void mark_under(const Object& root);

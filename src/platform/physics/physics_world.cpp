@@ -494,6 +494,7 @@ struct PhysicsWorld::Impl {
             b->colliders.erase(std::find(b->colliders.begin(), b->colliders.end(), &c));
             if (!c.object && c.enabled)
                 rebuild_shape(*b);
+            std::erase(body_triggers, &c);
         }
         colliders.erase(c.id.value);
     }
@@ -544,6 +545,7 @@ struct PhysicsWorld::Impl {
             if (c->object && c->enabled)
                 world->removeCollisionObject(c->object.get());
             b.colliders.pop_back();
+            std::erase(body_triggers, c);
             colliders.erase(c->id.value);
         }
         b.children.clear();
@@ -633,7 +635,9 @@ struct PhysicsWorld::Impl {
         }
         if (body) {
             body->colliders.push_back(&ref);
-            if (!ref.trigger)
+            if (ref.trigger)
+                body_triggers.push_back(&ref);
+            else
                 rebuild_shape(*body);
         }
         return id;
@@ -643,10 +647,9 @@ struct PhysicsWorld::Impl {
     // a step, so this runs just before it.
     void sync_triggers()
     {
-        for (auto& [key, b] : bodies)
-            for (Collider* c : b->colliders)
-                if (c->object && c->enabled)
-                    c->object->setWorldTransform(collider_world(*c));
+        for (Collider* c : body_triggers)
+            if (c->enabled)
+                c->object->setWorldTransform(collider_world(*c));
     }
 
     void drive(Vehicle& v, float dt)
@@ -847,6 +850,7 @@ struct PhysicsWorld::Impl {
     std::map<std::uint32_t, std::unique_ptr<Body>> bodies;
     std::map<std::uint32_t, std::unique_ptr<Collider>> colliders;
     std::map<std::uint32_t, std::unique_ptr<Vehicle>> vehicles;
+    std::vector<Collider*> body_triggers; // triggers on bodies, in the order added
     std::vector<Touch> touching; // after the last step, sorted by pair
     std::vector<Touch> current;
     std::vector<ContactEvent> events;

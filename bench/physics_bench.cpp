@@ -6,12 +6,12 @@
 // DA_BENCH_STEPS and DA_BENCH_REPETITIONS shorten the runs for callgrind, as
 // in physics_scene_bench.cpp.
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "paired_steps.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/physics_world.h"
@@ -215,11 +215,22 @@ void BM_SceneBulletStepSimulation(benchmark::State& state)
     }
 }
 
-benchmark::IterationCount env_count(const char* name, benchmark::IterationCount fallback)
+// Both at once, from the same start: see run_paired.
+void BM_ScenePaired(benchmark::State& state)
 {
-    const char* v = std::getenv(name);
-    const long long n = v ? std::atoll(v) : 0;
-    return n > 0 ? n : fallback;
+    SceneTown bare;
+    SceneTown scene;
+    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
+    bench::run_paired(
+        state,
+        [&] {
+            bare.drive_traffic();
+            measured_bare_step(bullet);
+        },
+        [&] {
+            scene.drive_traffic();
+            measured_scene_step(scene.world);
+        });
 }
 
 } // namespace
@@ -228,12 +239,12 @@ int main(int argc, char** argv)
 {
     // Same number of steps from the same start, so each pair covers the same
     // stretch of simulated time.
-    const auto steps = env_count("DA_BENCH_STEPS", 20000);
-    const auto reps = static_cast<int>(env_count("DA_BENCH_REPETITIONS", 5));
+    const auto steps = bench::env_count("DA_BENCH_STEPS", 20000);
+    const auto reps = static_cast<int>(bench::env_count("DA_BENCH_REPETITIONS", 5));
     for (const auto& [name, fn] : { std::pair { "BM_BulletStepSimulation", &BM_BulletStepSimulation },
              std::pair { "BM_PhysicsWorldStep", &BM_PhysicsWorldStep },
              std::pair { "BM_SceneBulletStepSimulation", &BM_SceneBulletStepSimulation },
-             std::pair { "BM_SceneStep", &BM_SceneStep } })
+             std::pair { "BM_SceneStep", &BM_SceneStep }, std::pair { "BM_ScenePaired", &BM_ScenePaired } })
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(steps)

@@ -8,13 +8,13 @@
 // run length; a short run under callgrind counts the instructions of the
 // measured calls alone (docs/performance.md has the command).
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "paired_steps.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_system.h"
 
@@ -169,11 +169,22 @@ void BM_TownBulletStepSimulation(benchmark::State& state)
     }
 }
 
-benchmark::IterationCount env_count(const char* name, benchmark::IterationCount fallback)
+// Both at once, from the same start: see run_paired.
+void BM_TownPaired(benchmark::State& state)
 {
-    const char* v = std::getenv(name);
-    const long long n = v ? std::atoll(v) : 0;
-    return n > 0 ? n : fallback;
+    Town bare;
+    Town scene;
+    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
+    bench::run_paired(
+        state,
+        [&] {
+            bare.drive_traffic();
+            measured_bare_step(bullet);
+        },
+        [&] {
+            scene.drive_traffic();
+            measured_scene_step(scene.world);
+        });
 }
 
 } // namespace
@@ -182,10 +193,10 @@ int main(int argc, char** argv)
 {
     // Same number of steps from the same start, so both cover the same
     // stretch of simulated time.
-    const auto steps = env_count("DA_BENCH_STEPS", 20000);
-    const auto reps = static_cast<int>(env_count("DA_BENCH_REPETITIONS", 5));
+    const auto steps = bench::env_count("DA_BENCH_STEPS", 20000);
+    const auto reps = static_cast<int>(bench::env_count("DA_BENCH_REPETITIONS", 5));
     for (const auto& [name, fn] : { std::pair { "BM_TownBulletStepSimulation", &BM_TownBulletStepSimulation },
-             std::pair { "BM_Town", &BM_Town } })
+             std::pair { "BM_Town", &BM_Town }, std::pair { "BM_TownPaired", &BM_TownPaired } })
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(steps)

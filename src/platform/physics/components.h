@@ -61,7 +61,7 @@ private:
     Vec3 m_velocity { 0.0f };
     Fresh<BodyId> m_body;
     Fresh<std::uint64_t> m_system; // the serial of the system holding the body
-    Fresh<Pose> m_synced; // the object pose last written or read
+    Fresh<Pose> m_synced; // the object's pose as last written or read (see tracked())
 };
 
 // Base of every collider. Attached to the nearest body on its object or a

@@ -37,13 +37,23 @@ Vec3 world_scale(const Transform& t)
     return { glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])) };
 }
 
-// Writes a simulated pose to an object; the pose read back is what the next
-// step compares against to notice scripts moving it.
+// What a step compares to notice a script moving an object: a root's own
+// values (its world pose follows from them alone, and reading them needs no
+// normalising), or the world pose under a parent.
+Pose tracked(const Object& o)
+{
+    if (o.parent())
+        return pose_of(o);
+    return { o.transform().local_position, o.transform().local_rotation };
+}
+
+// Writes a simulated pose to an object; what it reads back is what the next
+// step compares against.
 Pose write_pose(Object& o, const Pose& p)
 {
     o.transform().set_position(p.position);
     o.transform().set_rotation(p.rotation);
-    return pose_of(o);
+    return tracked(o);
 }
 
 template <class T> void erase_ref(std::vector<Ref<T>>& v, const T& item)
@@ -140,23 +150,24 @@ void PhysicsSystem::sync_in()
         RigidBody* rb = m_bodies[i];
         if (!rb || !rb->body_id())
             continue;
-        const Pose p = pose_of(rb->object());
-        if (same(p, rb->m_synced.value))
+        const Pose seen = tracked(rb->object());
+        if (same(seen, rb->m_synced.value))
             continue;
+        const Pose p = pose_of(rb->object());
         if (rb->is_kinematic())
             (void)m_physics.move_kinematic(rb->body_id(), p);
         else
             (void)m_physics.set_transform(rb->body_id(), p);
-        rb->m_synced.value = p;
+        rb->m_synced.value = seen;
     }
     for (std::size_t i = 0; i < m_vehicles.size(); ++i) {
         VehicleController* v = m_vehicles[i];
         if (!v || !v->vehicle_id())
             continue;
-        const Pose p = pose_of(v->object());
-        if (!same(p, v->m_synced.value)) {
-            (void)m_physics.reset(v->vehicle_id(), p);
-            v->m_synced.value = p;
+        const Pose seen = tracked(v->object());
+        if (!same(seen, v->m_synced.value)) {
+            (void)m_physics.reset(v->vehicle_id(), pose_of(v->object()));
+            v->m_synced.value = seen;
         }
     }
     for (std::size_t i = 0; i < m_colliders.size(); ++i) {
@@ -196,7 +207,7 @@ void PhysicsSystem::sync_out()
                 if (auto p = m_physics.wheel_transform(v->vehicle_id(), w))
                     write_pose(*wheel, *p);
         // Read after the wheels: they may be children of the car.
-        v->m_synced.value = pose_of(v->object());
+        v->m_synced.value = tracked(v->object());
     }
 }
 
@@ -281,7 +292,11 @@ void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World:
             again->own.built = false; // a hook proved unused: recount the mask
     // Only if both sides are still listed (the hook may have ended it).
     me = entry(self);
-    if (!body || !me || !entry(other) || !(me->at_body.mask & bit(hook)))
+    if (!body || !me || !entry(other))
+        return;
+    if (!me->at_body.built) // a hook changed the body's components
+        build(me->at_body, *body);
+    if (!(me->at_body.mask & bit(hook)))
         return;
     if (!call(me->at_body, hook, contact))
         if (ColliderEntry* again = entry(self))
@@ -411,7 +426,7 @@ void PhysicsSystem::add_body(RigidBody& b)
     }
     b.m_body.value = *id;
     b.m_system.value = m_serial;
-    b.m_synced.value = d.pose;
+    b.m_synced.value = tracked(b.object());
     if (!b.is_kinematic() && b.m_velocity != Vec3(0.0f))
         (void)m_physics.set_velocity(*id, b.m_velocity);
     m_bodies.push_back(&b);
@@ -449,7 +464,7 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     v.m_vehicle.value = *id;
     v.m_key.value = d.user_data;
     v.m_system.value = m_serial;
-    v.m_synced.value = p;
+    v.m_synced.value = tracked(v.object());
     m_vehicles.push_back(&v);
     mark_under(v.object());
 }

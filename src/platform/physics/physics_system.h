@@ -21,7 +21,9 @@ namespace engine::physics {
 //   3. the simulation steps;
 //   4. dynamic bodies and vehicles write their objects' poses;
 //   5. enter / stay / exit hooks go to the behaviours on each collider's
-//      object and on its body's object when that is another object.
+//      object and on its body's object when that is another object, in
+//      component order, enabled or not (a disabled one can enable itself
+//      on contact).
 // A collider deactivated or destroyed (in a hook too) ends its contacts
 // without an exit.
 class PhysicsSystem final : public System {

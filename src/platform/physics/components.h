@@ -93,7 +93,7 @@ private:
     Fresh<std::uint64_t> m_key; // its user data in the physics world
     Fresh<std::uint64_t> m_system;
     Fresh<Ref<Component>> m_owner;
-    Fresh<Pose> m_synced; // static colliders: the pose last placed
+    Fresh<Pose> m_synced; // static colliders: their pose when last placed (see tracked_static())
 };
 
 // A box of `size` (m, full edge lengths, each > 0).

@@ -47,6 +47,22 @@ Pose tracked(const Object& o)
     return { o.transform().local_position, o.transform().local_rotation };
 }
 
+// Where a static collider sits: its object's pose moved by its centre.
+Pose static_pose(const Collider& c)
+{
+    const Transform& t = c.object().transform();
+    const Quat q = t.rotation();
+    const Vec3 offset = c.center == Vec3(0.0f) ? Vec3(0.0f) : q * (c.center * world_scale(t));
+    return { t.position() + offset, q };
+}
+
+// The same for change detection: a root's own values while the collider has
+// no centre offset (the only case its pose follows from them alone).
+Pose tracked_static(const Collider& c)
+{
+    return c.center == Vec3(0.0f) ? tracked(c.object()) : static_pose(c);
+}
+
 // Writes a simulated pose to an object; what it reads back is what the next
 // step compares against.
 Pose write_pose(Object& o, const Pose& p)
@@ -176,13 +192,9 @@ void PhysicsSystem::sync_in()
         // no need to resolve it.
         if (!c || !c->collider_id() || c->m_owner.value.id() != HandleId {})
             continue;
-        const Transform& t = c->object().transform();
-        const Quat q = t.rotation();
-        const Vec3 offset = c->center == Vec3(0.0f) ? Vec3(0.0f) : q * (c->center * world_scale(t));
-        const Pose p { t.position() + offset, q };
-        if (!same(p, c->m_synced.value)) {
-            (void)m_physics.set_static_transform(c->collider_id(), p);
-            c->m_synced.value = p;
+        if (const Pose seen = tracked_static(*c); !same(seen, c->m_synced.value)) {
+            (void)m_physics.set_static_transform(c->collider_id(), static_pose(*c));
+            c->m_synced.value = seen;
         }
     }
 }
@@ -381,7 +393,7 @@ void PhysicsSystem::attach(Collider& c)
     c.m_id.value = *id;
     c.m_key.value = d.user_data;
     c.m_owner.value = owner.component;
-    c.m_synced.value = owner.component ? Pose {} : d.pose;
+    c.m_synced.value = owner.component ? Pose {} : tracked_static(c);
 }
 
 void PhysicsSystem::detach(Collider& c)

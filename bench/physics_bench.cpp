@@ -2,12 +2,16 @@
 // One step of a town scene: a raycast vehicle, 20 dynamic traffic bodies and
 // 30 trigger volumes. PhysicsWorld::step (input, trigger sync, event
 // extraction) against Bullet's bare stepSimulation of the same world.
+//
+// DA_BENCH_STEPS and DA_BENCH_REPETITIONS shorten the runs for callgrind, as
+// in physics_scene_bench.cpp.
 #include <cmath>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "paired_steps.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/physics_world.h"
@@ -58,11 +62,19 @@ struct Town {
     void frame()
     {
         drive_traffic();
+        step();
+    }
+
+    // What the scene's system does each step.
+    [[gnu::noinline]] void step()
+    {
         w.step(dt);
-        events += w.take_events().size();
+        w.take_events(taken);
+        events += taken.size();
     }
 
     PhysicsWorld w;
+    std::vector<ContactEvent> taken;
     VehicleId car;
     std::vector<BodyId> traffic;
     std::size_t events = 0;
@@ -171,12 +183,24 @@ struct SceneTown {
     std::vector<RigidBody*> traffic;
 };
 
+// The measured calls, apart so callgrind can count them alone.
+[[gnu::noinline]] void measured_scene_step(engine::World& world)
+{
+    world.frame(dt);
+}
+[[gnu::noinline]] void measured_bare_step(btDiscreteDynamicsWorld& bullet)
+{
+    bullet.stepSimulation(dt, 1, dt);
+}
+
 void BM_SceneStep(benchmark::State& state)
 {
     SceneTown town;
     HookCounter::hooks = 0;
-    for (auto _ : state)
-        town.frame();
+    for (auto _ : state) {
+        town.drive_traffic();
+        measured_scene_step(town.world);
+    }
     state.counters["hooks/step"] = benchmark::Counter(
         static_cast<double>(HookCounter::hooks) / static_cast<double>(state.iterations()));
 }
@@ -187,17 +211,48 @@ void BM_SceneBulletStepSimulation(benchmark::State& state)
     btDiscreteDynamicsWorld& bullet = town.system.physics().native();
     for (auto _ : state) {
         town.drive_traffic();
-        bullet.stepSimulation(dt, 1, dt);
+        measured_bare_step(bullet);
     }
 }
 
-// Same number of steps from the same start, so both cover the same stretch of
-// simulated time.
-BENCHMARK(BM_BulletStepSimulation)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
-BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
-BENCHMARK(BM_SceneBulletStepSimulation)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
-BENCHMARK(BM_SceneStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Repetitions(5);
+// Both at once, from the same start: see run_paired.
+void BM_ScenePaired(benchmark::State& state)
+{
+    SceneTown bare;
+    SceneTown scene;
+    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
+    bench::run_paired(
+        state,
+        [&] {
+            bare.drive_traffic();
+            measured_bare_step(bullet);
+        },
+        [&] {
+            scene.drive_traffic();
+            measured_scene_step(scene.world);
+        });
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Same number of steps from the same start, so each pair covers the same
+    // stretch of simulated time.
+    const auto steps = bench::env_count("DA_BENCH_STEPS", 20000);
+    const auto reps = static_cast<int>(bench::env_count("DA_BENCH_REPETITIONS", 5));
+    for (const auto& [name, fn] : { std::pair { "BM_BulletStepSimulation", &BM_BulletStepSimulation },
+             std::pair { "BM_PhysicsWorldStep", &BM_PhysicsWorldStep },
+             std::pair { "BM_SceneBulletStepSimulation", &BM_SceneBulletStepSimulation },
+             std::pair { "BM_SceneStep", &BM_SceneStep }, std::pair { "BM_ScenePaired", &BM_ScenePaired } })
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(steps)
+            ->Repetitions(reps);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

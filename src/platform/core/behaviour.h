@@ -18,6 +18,16 @@ struct Contact {
     const std::string& tag() const;
 };
 
+// The contact hooks, in the order of their bits in Behaviour::implements().
+enum class ContactHook {
+    TriggerEnter,
+    TriggerStay,
+    TriggerExit,
+    CollisionEnter,
+    CollisionStay,
+    CollisionExit
+};
+
 // A game script attached to an object. The engine calls the hooks at the
 // moments of the lifecycle (created, becomes active, first runs, every step,
 // every frame, after every frame, becomes inactive, destroyed); every call
@@ -31,17 +41,23 @@ public:
     {
     }
 
+    // False once the hook's default ran: the class does not implement it, and
+    // contact delivery skips it from then on.
+    bool implements(ContactHook hook) const { return m_contact_hooks & (1u << static_cast<unsigned>(hook)); }
+
 protected:
     virtual void on_start() { }
     // The defaults mark the hook unused so the loops skip it from then on.
     virtual void on_step();
     virtual void on_frame();
     virtual void on_late_frame();
-    virtual void on_trigger_enter(const Contact&) { }
-    virtual void on_trigger_stay(const Contact&) { }
-    virtual void on_trigger_exit(const Contact&) { }
-    virtual void on_collision_enter(const Contact&) { }
-    virtual void on_collision_exit(const Contact&) { }
+    virtual void on_trigger_enter(const Contact&);
+    virtual void on_trigger_stay(const Contact&);
+    virtual void on_trigger_exit(const Contact&);
+    virtual void on_collision_enter(const Contact&);
+    // Every physics step while two solid colliders keep touching.
+    virtual void on_collision_stay(const Contact&);
+    virtual void on_collision_exit(const Contact&);
     virtual void on_focus(bool) { }
 
     // ---- services for scripts ----
@@ -57,6 +73,7 @@ private:
     friend class World;
     enum : unsigned { kStep = 1, kFrame = 2, kLate = 4 };
     unsigned m_hooks = kStep | kFrame | kLate; // cleared by the default hooks
+    unsigned m_contact_hooks = 0x3f; // one bit per ContactHook, cleared likewise
     bool m_started = false;
     bool m_start_queued = false;
     int m_slot = -1; // index in the world's running list

@@ -270,6 +270,8 @@ void World::on_deactivated(Object& root)
 
 void World::on_component_added(Component& c)
 {
+    for (System* s : m_systems)
+        s->components_changed(*this, *c.m_object);
     if (c.m_object->active_in_hierarchy())
         activate_component(c);
 }
@@ -340,33 +342,48 @@ void World::send(const Object& o, std::string_view operation, const Arg& arg) co
 
 void World::deliver_contact(Object& to, ContactHook hook, const Contact& contact)
 {
-    static constexpr const char* names[]
-        = { "trigger enter", "trigger stay", "trigger exit", "collision enter", "collision exit" };
     Ref<Object> keep(to);
-    for (std::size_t i = 0; keep && i < to.m_components.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(to.m_components[i].get());
-        if (!b || b->m_destroyed || !to.active_in_hierarchy())
-            continue;
-        guard(b, names[static_cast<int>(hook)], [&] {
-            switch (hook) {
-            case ContactHook::TriggerEnter:
-                b->on_trigger_enter(contact);
-                break;
-            case ContactHook::TriggerStay:
-                b->on_trigger_stay(contact);
-                break;
-            case ContactHook::TriggerExit:
-                b->on_trigger_exit(contact);
-                break;
-            case ContactHook::CollisionEnter:
-                b->on_collision_enter(contact);
-                break;
-            case ContactHook::CollisionExit:
-                b->on_collision_exit(contact);
-                break;
-            }
-        });
+    for (std::size_t i = 0; keep && i < to.m_components.size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(to.m_components[i].get()))
+            deliver_contact(*b, hook, contact);
+}
+
+bool World::deliver_contact(Behaviour& to, ContactHook hook, const Contact& contact)
+{
+    if (!to.implements(hook))
+        return false;
+    if (to.m_destroyed || !to.m_object->active_in_hierarchy())
+        return true;
+    static constexpr const char* names[] = { "trigger enter", "trigger stay", "trigger exit",
+        "collision enter", "collision stay", "collision exit" };
+    // No guard(): its std::function would allocate for every contact.
+    try {
+        switch (hook) {
+        case ContactHook::TriggerEnter:
+            to.on_trigger_enter(contact);
+            break;
+        case ContactHook::TriggerStay:
+            to.on_trigger_stay(contact);
+            break;
+        case ContactHook::TriggerExit:
+            to.on_trigger_exit(contact);
+            break;
+        case ContactHook::CollisionEnter:
+            to.on_collision_enter(contact);
+            break;
+        case ContactHook::CollisionStay:
+            to.on_collision_stay(contact);
+            break;
+        case ContactHook::CollisionExit:
+            to.on_collision_exit(contact);
+            break;
+        }
+    } catch (const std::exception& e) {
+        record_error(&to, names[static_cast<int>(hook)], e.what());
+    } catch (...) {
+        record_error(&to, names[static_cast<int>(hook)], "unknown error");
     }
+    return to.implements(hook);
 }
 
 void World::deliver_focus(bool focused)
@@ -705,6 +722,8 @@ void World::destroy_component_now(Component& c)
             list.erase(it);
             break;
         }
+    for (System* s : m_systems)
+        s->components_changed(*this, o);
 }
 
 void World::finish_destroy(Object& o)

@@ -64,6 +64,9 @@ public:
     // Last in the frame, after deferred destroys and scene loads: present
     // the picture, spend the frame's input edges.
     virtual void end_frame(World&) { }
+    // A component was added to an object of the world, or destroyed and
+    // removed from it (not called when the whole object goes).
+    virtual void components_changed(World&, Object&) { }
 };
 
 namespace detail {
@@ -150,8 +153,11 @@ public:
     void start_routine(Behaviour& b, Routine routine);
     void send(const Object& o, std::string_view operation, const Arg& arg) const;
     // Delivers a trigger or collision hook to the behaviours of an object.
-    enum class ContactHook { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+    using ContactHook = engine::ContactHook;
     void deliver_contact(Object& to, ContactHook hook, const Contact& contact);
+    // Delivers it to one behaviour (skipped while destroyed or its object is
+    // inactive); false once the behaviour is known not to implement it.
+    bool deliver_contact(Behaviour& to, ContactHook hook, const Contact& contact);
     void deliver_focus(bool focused);
     const std::vector<std::string>& script_errors() const { return m_errors; }
     void clear_script_errors() { m_errors.clear(); }

@@ -61,7 +61,7 @@ private:
     Vec3 m_velocity { 0.0f };
     Fresh<BodyId> m_body;
     Fresh<std::uint64_t> m_system; // the serial of the system holding the body
-    Fresh<Pose> m_synced; // the object pose last written or read
+    Fresh<Pose> m_synced; // the object's pose as last written or read (see tracked())
 };
 
 // Base of every collider. Attached to the nearest body on its object or a
@@ -93,7 +93,7 @@ private:
     Fresh<std::uint64_t> m_key; // its user data in the physics world
     Fresh<std::uint64_t> m_system;
     Fresh<Ref<Component>> m_owner;
-    Fresh<Pose> m_synced; // static colliders: the pose last placed
+    Fresh<Pose> m_synced; // static colliders: their pose when last placed (see tracked_static())
 };
 
 // A box of `size` (m, full edge lengths, each > 0).

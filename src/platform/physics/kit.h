@@ -57,7 +57,7 @@ private:
     Fresh<VehicleId> m_vehicle;
     Fresh<std::uint64_t> m_key;
     Fresh<std::uint64_t> m_system;
-    Fresh<Pose> m_synced;
+    Fresh<Pose> m_synced; // as RigidBody's
 };
 
 // The player's car, driven by the kit input (MobileInput, or keyboard,

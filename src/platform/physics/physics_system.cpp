@@ -37,13 +37,39 @@ Vec3 world_scale(const Transform& t)
     return { glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])) };
 }
 
-// Writes a simulated pose to an object; the pose read back is what the next
-// step compares against to notice scripts moving it.
+// What a step compares to notice a script moving an object: a root's own
+// values (its world pose follows from them alone, and reading them needs no
+// normalising), or the world pose under a parent.
+Pose tracked(const Object& o)
+{
+    if (o.parent())
+        return pose_of(o);
+    return { o.transform().local_position, o.transform().local_rotation };
+}
+
+// Where a static collider sits: its object's pose moved by its centre.
+Pose static_pose(const Collider& c)
+{
+    const Transform& t = c.object().transform();
+    const Quat q = t.rotation();
+    const Vec3 offset = c.center == Vec3(0.0f) ? Vec3(0.0f) : q * (c.center * world_scale(t));
+    return { t.position() + offset, q };
+}
+
+// The same for change detection: a root's own values while the collider has
+// no centre offset (the only case its pose follows from them alone).
+Pose tracked_static(const Collider& c)
+{
+    return c.center == Vec3(0.0f) ? tracked(c.object()) : static_pose(c);
+}
+
+// Writes a simulated pose to an object; what it reads back is what the next
+// step compares against.
 Pose write_pose(Object& o, const Pose& p)
 {
     o.transform().set_position(p.position);
     o.transform().set_rotation(p.rotation);
-    return pose_of(o);
+    return tracked(o);
 }
 
 template <class T> void erase_ref(std::vector<Ref<T>>& v, const T& item)
@@ -130,7 +156,8 @@ void PhysicsSystem::physics_step(World&, float dt)
     sync_in();
     m_physics.step(dt);
     sync_out();
-    deliver(m_physics.take_events());
+    m_physics.take_events(m_events);
+    deliver(m_events);
 }
 
 void PhysicsSystem::sync_in()
@@ -139,36 +166,35 @@ void PhysicsSystem::sync_in()
         RigidBody* rb = m_bodies[i];
         if (!rb || !rb->body_id())
             continue;
-        const Pose p = pose_of(rb->object());
-        if (same(p, rb->m_synced.value))
+        const Pose seen = tracked(rb->object());
+        if (same(seen, rb->m_synced.value))
             continue;
+        const Pose p = pose_of(rb->object());
         if (rb->is_kinematic())
             (void)m_physics.move_kinematic(rb->body_id(), p);
         else
             (void)m_physics.set_transform(rb->body_id(), p);
-        rb->m_synced.value = p;
+        rb->m_synced.value = seen;
     }
     for (std::size_t i = 0; i < m_vehicles.size(); ++i) {
         VehicleController* v = m_vehicles[i];
         if (!v || !v->vehicle_id())
             continue;
-        const Pose p = pose_of(v->object());
-        if (!same(p, v->m_synced.value)) {
-            (void)m_physics.reset(v->vehicle_id(), p);
-            v->m_synced.value = p;
+        const Pose seen = tracked(v->object());
+        if (!same(seen, v->m_synced.value)) {
+            (void)m_physics.reset(v->vehicle_id(), pose_of(v->object()));
+            v->m_synced.value = seen;
         }
     }
     for (std::size_t i = 0; i < m_colliders.size(); ++i) {
         Collider* c = m_colliders[i];
-        if (!c || !c->collider_id() || c->attached_body())
+        // The owner outlives the attachment, so a set handle is a body:
+        // no need to resolve it.
+        if (!c || !c->collider_id() || c->m_owner.value.id() != HandleId {})
             continue;
-        const Transform& t = c->object().transform();
-        const Quat q = t.rotation();
-        const Vec3 offset = c->center == Vec3(0.0f) ? Vec3(0.0f) : q * (c->center * world_scale(t));
-        const Pose p { t.position() + offset, q };
-        if (!same(p, c->m_synced.value)) {
-            (void)m_physics.set_static_transform(c->collider_id(), p);
-            c->m_synced.value = p;
+        if (const Pose seen = tracked_static(*c); !same(seen, c->m_synced.value)) {
+            (void)m_physics.set_static_transform(c->collider_id(), static_pose(*c));
+            c->m_synced.value = seen;
         }
     }
 }
@@ -193,57 +219,123 @@ void PhysicsSystem::sync_out()
                 if (auto p = m_physics.wheel_transform(v->vehicle_id(), w))
                     write_pose(*wheel, *p);
         // Read after the wheels: they may be children of the car.
-        v->m_synced.value = pose_of(v->object());
+        v->m_synced.value = tracked(v->object());
     }
 }
 
-void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
+namespace {
+
+World::ContactHook hook_of(ContactEvent::Kind kind)
 {
     using Hook = World::ContactHook;
-    for (const ContactEvent& e : events) {
-        Hook hook;
-        switch (e.kind) {
-        case ContactEvent::Kind::TriggerEnter:
-            hook = Hook::TriggerEnter;
-            break;
-        case ContactEvent::Kind::TriggerStay:
-            hook = Hook::TriggerStay;
-            break;
-        case ContactEvent::Kind::TriggerExit:
-            hook = Hook::TriggerExit;
-            break;
-        case ContactEvent::Kind::CollisionEnter:
-            hook = Hook::CollisionEnter;
-            break;
-        case ContactEvent::Kind::CollisionExit:
-            hook = Hook::CollisionExit;
-            break;
-        default:
-            continue; // no hook for a collision that lasts
-        }
-        // A hook may deactivate or destroy either side: look both up again
-        // before each delivery.
-        const auto side = [&](std::uint64_t key) -> const ColliderEntry* {
-            auto it = m_by_key.find(key);
-            return it != m_by_key.end() ? &it->second : nullptr;
-        };
-        const auto to_side = [&](std::uint64_t self, std::uint64_t other) {
-            const ColliderEntry* me = side(self);
-            const ColliderEntry* them = side(other);
-            if (!me || !them)
-                return;
-            const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->collider->object()),
-                Ref<Component>(them->body), e.point };
-            Component* body = me->body;
-            Object& own = me->collider->object();
-            m_world.deliver_contact(own, hook, contact);
-            // Only if both sides are still listed (the hook may have ended it).
-            if (body && &body->object() != &own && side(self) && side(other))
-                m_world.deliver_contact(body->object(), hook, contact);
-        };
-        to_side(e.user_a, e.user_b);
-        to_side(e.user_b, e.user_a);
+    switch (kind) {
+    case ContactEvent::Kind::TriggerEnter:
+        return Hook::TriggerEnter;
+    case ContactEvent::Kind::TriggerStay:
+        return Hook::TriggerStay;
+    case ContactEvent::Kind::TriggerExit:
+        return Hook::TriggerExit;
+    case ContactEvent::Kind::CollisionEnter:
+        return Hook::CollisionEnter;
+    case ContactEvent::Kind::CollisionStay:
+        return Hook::CollisionStay;
+    case ContactEvent::Kind::CollisionExit:
+        break;
     }
+    return Hook::CollisionExit;
+}
+
+unsigned bit(World::ContactHook hook)
+{
+    return 1u << static_cast<unsigned>(hook);
+}
+
+// Receivers hold only behaviours, so a live id is the behaviour it was.
+Behaviour* behaviour_at(HandleId id)
+{
+    return static_cast<Behaviour*>(handles::resolve(id));
+}
+
+// Lists the behaviours of an object for contact delivery.
+template <class Receivers> void build(Receivers& r, const Object& o)
+{
+    r.behaviours.clear();
+    r.mask = 0;
+    for (const auto& c : o.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->is_destroyed()) {
+            r.behaviours.push_back(b->handle_id());
+            for (unsigned h = 0; h < 6; ++h)
+                if (b->implements(static_cast<World::ContactHook>(h)))
+                    r.mask |= 1u << h;
+        }
+    r.built = true;
+}
+
+} // namespace
+
+void PhysicsSystem::deliver(const std::vector<ContactEvent>& events)
+{
+    for (const ContactEvent& e : events) {
+        const World::ContactHook hook = hook_of(e.kind);
+        deliver_side(e.user_a, e.user_b, hook, e.point);
+        deliver_side(e.user_b, e.user_a, hook, e.point);
+    }
+}
+
+void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World::ContactHook hook, Vec3 point)
+{
+    // A hook may deactivate or destroy either side: look both up again
+    // before each delivery.
+    ColliderEntry* me = entry(self);
+    const ColliderEntry* them = entry(other);
+    if (!me || !them)
+        return;
+    if (!me->own.built)
+        build(me->own, *me->object);
+    Object* body = me->body_object;
+    if (body && !me->at_body.built)
+        build(me->at_body, *body);
+    if (!((me->own.mask | (body ? me->at_body.mask : 0u)) & bit(hook)))
+        return; // nobody here implements it
+    const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->object),
+        Ref<Component>(them->body), point };
+    if (me->own.mask & bit(hook) && !call(me->own, hook, contact))
+        if (ColliderEntry* again = entry(self))
+            again->own.built = false; // a hook proved unused: recount the mask
+    // Only if both sides are still listed (the hook may have ended it).
+    me = entry(self);
+    if (!body || !me || !entry(other))
+        return;
+    if (!me->at_body.built) // a hook changed the body's components
+        build(me->at_body, *body);
+    if (!(me->at_body.mask & bit(hook)))
+        return;
+    if (!call(me->at_body, hook, contact))
+        if (ColliderEntry* again = entry(self))
+            again->at_body.built = false;
+}
+
+void PhysicsSystem::components_changed(World&, Object& object)
+{
+    for (ColliderEntry& e : m_entries) {
+        if (e.object == &object)
+            e.own.built = false;
+        if (e.body_object == &object)
+            e.at_body.built = false;
+    }
+}
+
+// Calls the hook on each receiver in order; false if one of them turned out
+// not to implement it.
+bool PhysicsSystem::call(Receivers& r, World::ContactHook hook, const Contact& contact)
+{
+    // A copy: a hook may detach colliders, and so drop or move this list.
+    m_calling.assign(r.behaviours.begin(), r.behaviours.end());
+    bool all = true;
+    for (const HandleId id : m_calling)
+        if (Behaviour* b = behaviour_at(id))
+            all = m_world.deliver_contact(*b, hook, contact) && all;
+    return all;
 }
 
 // ---- colliders and bodies --------------------------------------------------------
@@ -290,9 +382,10 @@ void PhysicsSystem::attach(Collider& c)
     } else {
         d.pose = { centre, t.rotation() };
     }
-    d.user_data = next_key();
+    d.user_data = add_entry(c, owner.component);
     auto id = m_physics.add_collider(d);
     if (!id) {
+        remove_entry(d.user_data);
         logger()->error(
             "{} on {}: {}; it does not collide", c.class_name(), c.object().path(), id.error().message);
         return;
@@ -300,15 +393,14 @@ void PhysicsSystem::attach(Collider& c)
     c.m_id.value = *id;
     c.m_key.value = d.user_data;
     c.m_owner.value = owner.component;
-    c.m_synced.value = owner.component ? Pose {} : d.pose;
-    m_by_key[d.user_data] = ColliderEntry { &c, owner.component };
+    c.m_synced.value = owner.component ? Pose {} : tracked_static(c);
 }
 
 void PhysicsSystem::detach(Collider& c)
 {
     if (c.m_id.value)
         (void)m_physics.remove_collider(c.m_id.value); // already gone with its body: unknown id, ignored
-    m_by_key.erase(c.m_key.value);
+    remove_entry(c.m_key.value);
     c.m_id.value = {};
     c.m_key.value = 0;
     c.m_owner.value.reset();
@@ -346,7 +438,7 @@ void PhysicsSystem::add_body(RigidBody& b)
     }
     b.m_body.value = *id;
     b.m_system.value = m_serial;
-    b.m_synced.value = d.pose;
+    b.m_synced.value = tracked(b.object());
     if (!b.is_kinematic() && b.m_velocity != Vec3(0.0f))
         (void)m_physics.set_velocity(*id, b.m_velocity);
     m_bodies.push_back(&b);
@@ -371,9 +463,10 @@ void PhysicsSystem::remove_body(RigidBody& b)
 void PhysicsSystem::add_vehicle(VehicleController& v)
 {
     VehicleDesc d = v.desc();
-    d.user_data = next_key();
+    d.user_data = add_entry(v, &v);
     auto id = m_physics.add_vehicle(d);
     if (!id) {
+        remove_entry(d.user_data);
         logger()->error(
             "{} on {}: {}; it does not drive", v.class_name(), v.object().path(), id.error().message);
         return;
@@ -383,8 +476,7 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     v.m_vehicle.value = *id;
     v.m_key.value = d.user_data;
     v.m_system.value = m_serial;
-    v.m_synced.value = p;
-    m_by_key[d.user_data] = ColliderEntry { &v, &v };
+    v.m_synced.value = tracked(v.object());
     m_vehicles.push_back(&v);
     mark_under(v.object());
 }
@@ -396,7 +488,8 @@ void PhysicsSystem::remove_vehicle(VehicleController& v)
             detach(*c);
             m_pending.emplace_back(*c);
         }
-    m_by_key.erase(v.m_key.value);
+    remove_entry(v.m_key.value);
+    v.m_key.value = 0;
     (void)m_physics.remove_vehicle(v.vehicle_id());
     erase_ptr(m_vehicles, &v);
 }
@@ -428,8 +521,57 @@ std::optional<RayHit> PhysicsSystem::raycast(Vec3 from, Vec3 to, bool ignore_tri
 
 Component* PhysicsSystem::collider_of(std::uint64_t user_data) const
 {
-    auto it = m_by_key.find(user_data);
-    return it == m_by_key.end() ? nullptr : it->second.collider;
+    const ColliderEntry* e = entry(user_data);
+    return e ? e->collider : nullptr;
+}
+
+// ---- collider entries --------------------------------------------------------
+
+PhysicsSystem::ColliderEntry* PhysicsSystem::entry(std::uint64_t key)
+{
+    const auto index = static_cast<std::size_t>(key & 0xffffffffu);
+    if (index == 0 || index >= m_entries.size())
+        return nullptr;
+    ColliderEntry& e = m_entries[index];
+    return e.collider && e.generation == static_cast<std::uint32_t>(key >> 32) ? &e : nullptr;
+}
+
+const PhysicsSystem::ColliderEntry* PhysicsSystem::entry(std::uint64_t key) const
+{
+    return const_cast<PhysicsSystem*>(this)->entry(key);
+}
+
+std::uint64_t PhysicsSystem::add_entry(Component& collider, Component* body)
+{
+    std::uint32_t index;
+    if (!m_free_entries.empty()) {
+        index = m_free_entries.back();
+        m_free_entries.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.emplace_back();
+    }
+    ColliderEntry& e = m_entries[index];
+    e.collider = &collider;
+    e.body = body;
+    e.object = &collider.object();
+    e.body_object = body && &body->object() != e.object ? &body->object() : nullptr;
+    e.own.built = false;
+    e.at_body.built = false;
+    return std::uint64_t { e.generation } << 32 | index;
+}
+
+void PhysicsSystem::remove_entry(std::uint64_t key)
+{
+    ColliderEntry* e = entry(key);
+    if (!e)
+        return;
+    e->collider = nullptr;
+    e->body = nullptr;
+    e->object = nullptr;
+    e->body_object = nullptr;
+    ++e->generation; // the old user data no longer finds it
+    m_free_entries.push_back(static_cast<std::uint32_t>(key & 0xffffffffu));
 }
 
 CarController* PhysicsSystem::player_car() const

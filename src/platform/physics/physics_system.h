@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -26,9 +25,11 @@ namespace engine::physics {
 //   3. the simulation steps;
 //   4. dynamic bodies and vehicles write their objects' poses;
 //   5. enter / stay / exit hooks go to the behaviours on each collider's
-//      object and on its body's object when that is another object.
+//      object and on its body's object when that is another object, in
+//      component order, enabled or not (a disabled one can enable itself
+//      on contact).
 // A collider deactivated or destroyed (in a hook too) ends its contacts
-// without an exit. Collision stays are not delivered (no such hook).
+// without an exit.
 class PhysicsSystem final : public System {
 public:
     // Joins the world's frame loop. The system must outlive the world's frames.
@@ -48,6 +49,7 @@ public:
     World& world() { return m_world; }
 
     void physics_step(World& world, float dt) override;
+    void components_changed(World& world, Object& object) override;
 
     // Attaches pending colliders now (before a raycast outside the step).
     void flush();
@@ -72,13 +74,30 @@ public:
     void remove_input(MobileInput& m);
 
 private:
+    // The behaviours on one object that may implement contact hooks, in
+    // component order, and the union of the hooks they implement. Rebuilt
+    // when the object's components change; a bit leaves the mask once every
+    // listed behaviour proved it has no such hook, so a contact nobody
+    // listens to costs a mask test.
+    struct Receivers {
+        std::vector<HandleId> behaviours; // weak: a destroyed one resolves to nothing
+        unsigned mask = 0;
+        bool built = false;
+    };
     // What a collider's user data stands for: the collider component (or a
-    // vehicle controller for its chassis box) and the body it belongs to.
-    // Entries go when the collider or body becomes inactive, before it can
-    // be destroyed, so plain pointers stay valid while listed.
+    // vehicle controller for its chassis box), the body it belongs to, and
+    // who hears its contacts there. Entries go when the collider or body
+    // becomes inactive, before it can be destroyed, so plain pointers stay
+    // valid while listed. User data is the entry's index and generation, so
+    // an event finds its entry without a search.
     struct ColliderEntry {
-        Component* collider = nullptr;
+        Component* collider = nullptr; // nullptr: the slot is free
         Component* body = nullptr;
+        Object* object = nullptr; // the collider's
+        Object* body_object = nullptr; // the body's, when that is another object
+        std::uint32_t generation = 0;
+        Receivers own; // on the collider's object
+        Receivers at_body; // on the body's object
     };
 
     void mark_under(const Object& root);
@@ -87,12 +106,16 @@ private:
     void sync_in();
     void sync_out();
     void deliver(const std::vector<ContactEvent>& events);
-    std::uint64_t next_key() { return ++m_last_key; }
+    void deliver_side(std::uint64_t self, std::uint64_t other, World::ContactHook hook, Vec3 point);
+    bool call(Receivers& r, World::ContactHook hook, const Contact& contact);
+    ColliderEntry* entry(std::uint64_t key);
+    const ColliderEntry* entry(std::uint64_t key) const;
+    std::uint64_t add_entry(Component& collider, Component* body);
+    void remove_entry(std::uint64_t key);
 
     World& m_world;
     std::uint64_t m_serial;
     PhysicsWorld m_physics;
-    std::uint64_t m_last_key = 0;
     // Active components in the order they became active, so every pass is
     // deterministic. Each leaves its list when it becomes inactive (always
     // before it is destroyed), so plain pointers stay valid while listed.
@@ -102,7 +125,10 @@ private:
     std::vector<VehicleController*> m_vehicles;
     std::vector<WaypointFollower*> m_followers;
     std::vector<MobileInput*> m_inputs;
-    std::unordered_map<std::uint64_t, ColliderEntry> m_by_key; // collider user data
+    std::vector<ColliderEntry> m_entries = std::vector<ColliderEntry>(1); // by user data; 0 stays empty
+    std::vector<std::uint32_t> m_free_entries;
+    std::vector<ContactEvent> m_events; // the last step's, kept for its capacity
+    std::vector<HandleId> m_calling; // the receivers a delivery is calling
 };
 
 // Registers RigidBody, the colliders and the vehicle kit.

@@ -145,6 +145,8 @@ btTransform com_offset(const Body& b)
 
 Pose body_pose(const Body& b)
 {
+    if (b.com == glm::vec3(0.0f))
+        return to_pose(b.rb->getWorldTransform());
     return to_pose(b.rb->getWorldTransform() * com_offset(b).inverse());
 }
 
@@ -311,9 +313,12 @@ struct Vehicle {
     float rpm = 0.0f;
 };
 
-// A pair of colliders in contact after a step.
+// A pair of colliders in contact after a step. The records stay valid while
+// listed: a collider leaves every touch before it goes.
 struct Touch {
     std::uint32_t a = 0, b = 0; // a < b
+    const Collider* ca = nullptr; // a's record
+    const Collider* cb = nullptr;
     bool trigger = false;
     float depth = 0.0f; // smallest separation seen, m
     glm::vec3 point { 0.0f };
@@ -489,6 +494,7 @@ struct PhysicsWorld::Impl {
             b->colliders.erase(std::find(b->colliders.begin(), b->colliders.end(), &c));
             if (!c.object && c.enabled)
                 rebuild_shape(*b);
+            std::erase(body_triggers, &c);
         }
         colliders.erase(c.id.value);
     }
@@ -539,6 +545,7 @@ struct PhysicsWorld::Impl {
             if (c->object && c->enabled)
                 world->removeCollisionObject(c->object.get());
             b.colliders.pop_back();
+            std::erase(body_triggers, c);
             colliders.erase(c->id.value);
         }
         b.children.clear();
@@ -628,7 +635,9 @@ struct PhysicsWorld::Impl {
         }
         if (body) {
             body->colliders.push_back(&ref);
-            if (!ref.trigger)
+            if (ref.trigger)
+                body_triggers.push_back(&ref);
+            else
                 rebuild_shape(*body);
         }
         return id;
@@ -638,10 +647,9 @@ struct PhysicsWorld::Impl {
     // a step, so this runs just before it.
     void sync_triggers()
     {
-        for (auto& [key, b] : bodies)
-            for (Collider* c : b->colliders)
-                if (c->object && c->enabled)
-                    c->object->setWorldTransform(collider_world(*c));
+        for (Collider* c : body_triggers)
+            if (c->enabled)
+                c->object->setWorldTransform(collider_world(*c));
     }
 
     void drive(Vehicle& v, float dt)
@@ -728,30 +736,64 @@ struct PhysicsWorld::Impl {
         for (int m = 0; m < n; ++m) {
             const btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
             const int points = man->getNumContacts();
+            // Points of one manifold nearly always name the same two
+            // colliders: look them up once per change, and fold each run of
+            // points into one touch before sorting.
+            int index0 = 0, index1 = 0;
+            const Collider* ca = nullptr;
+            const Collider* cb = nullptr;
+            bool usable = false;
+            constexpr std::size_t none = ~std::size_t { 0 };
+            std::size_t open = none; // the touch of this manifold's current pair
             for (int p = 0; p < points; ++p) {
                 const btManifoldPoint& pt = man->getContactPoint(p);
-                Collider* ca = collider_of(man->getBody0(), pt.m_index0);
-                Collider* cb = collider_of(man->getBody1(), pt.m_index1);
-                if (!ca || !cb || ca == cb || !ca->enabled || !cb->enabled)
+                if (p == 0 || pt.m_index0 != index0 || pt.m_index1 != index1) {
+                    index0 = pt.m_index0;
+                    index1 = pt.m_index1;
+                    const Collider* x = collider_of(man->getBody0(), index0);
+                    const Collider* y = collider_of(man->getBody1(), index1);
+                    usable = x && y && x != y && x->enabled && y->enabled
+                        && (x->trigger || y->trigger || dynamic(x->body) || dynamic(y->body));
+                    if (x != ca || y != cb)
+                        open = none;
+                    ca = x;
+                    cb = y;
+                }
+                if (!usable)
                     continue;
+                const bool trigger = ca->trigger || cb->trigger;
+                const float depth = pt.getDistance();
+                if (depth > (trigger ? 0.0f : collision_slop))
+                    continue;
+                const float impulse = trigger ? 0.0f : pt.getAppliedImpulse();
+                if (open != none) {
+                    // One entry per pair: the deepest point, the summed impulse.
+                    Touch& t = current[open];
+                    t.impulse += impulse;
+                    if (depth < t.depth) {
+                        t.depth = depth;
+                        t.point = to_glm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    }
+                    continue;
+                }
                 Touch t;
-                t.trigger = ca->trigger || cb->trigger;
-                if (!t.trigger && !dynamic(ca->body) && !dynamic(cb->body))
-                    continue;
-                if (pt.getDistance() > (t.trigger ? 0.0f : collision_slop))
-                    continue;
-                t.a = std::min(ca->id.value, cb->id.value);
-                t.b = std::max(ca->id.value, cb->id.value);
-                t.depth = pt.getDistance();
+                const bool swap = cb->id.value < ca->id.value;
+                t.a = swap ? cb->id.value : ca->id.value;
+                t.b = swap ? ca->id.value : cb->id.value;
+                t.ca = swap ? cb : ca;
+                t.cb = swap ? ca : cb;
+                t.trigger = trigger;
+                t.depth = depth;
                 t.point = to_glm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-                t.impulse = t.trigger ? 0.0f : pt.getAppliedImpulse();
+                t.impulse = impulse;
+                open = current.size();
                 current.push_back(t);
             }
         }
         std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) {
             return x.before(y) || (x.same_pair(y) && x.depth < y.depth);
         });
-        // One entry per pair: the deepest point, the summed impulse.
+        // Pairs split over manifolds (compound children) fold the same way.
         std::size_t out = 0;
         for (std::size_t i = 0; i < current.size(); ++i) {
             if (out > 0 && current[out - 1].same_pair(current[i]))
@@ -768,14 +810,10 @@ struct PhysicsWorld::Impl {
         e.kind = t.trigger ? trigger_kind : collision_kind;
         e.a = ColliderId { t.a };
         e.b = ColliderId { t.b };
-        if (const Collider* c = find(e.a)) {
-            e.user_a = c->user;
-            e.body_a = c->body ? c->body->id : BodyId {};
-        }
-        if (const Collider* c = find(e.b)) {
-            e.user_b = c->user;
-            e.body_b = c->body ? c->body->id : BodyId {};
-        }
+        e.user_a = t.ca->user;
+        e.body_a = t.ca->body ? t.ca->body->id : BodyId {};
+        e.user_b = t.cb->user;
+        e.body_b = t.cb->body ? t.cb->body->id : BodyId {};
         e.point = t.point;
         e.impulse = t.impulse;
         events.push_back(e);
@@ -812,6 +850,7 @@ struct PhysicsWorld::Impl {
     std::map<std::uint32_t, std::unique_ptr<Body>> bodies;
     std::map<std::uint32_t, std::unique_ptr<Collider>> colliders;
     std::map<std::uint32_t, std::unique_ptr<Vehicle>> vehicles;
+    std::vector<Collider*> body_triggers; // triggers on bodies, in the order added
     std::vector<Touch> touching; // after the last step, sorted by pair
     std::vector<Touch> current;
     std::vector<ContactEvent> events;
@@ -867,6 +906,12 @@ void PhysicsWorld::step(float dt)
 std::vector<ContactEvent> PhysicsWorld::take_events()
 {
     return std::exchange(m_impl->events, {});
+}
+
+void PhysicsWorld::take_events(std::vector<ContactEvent>& out)
+{
+    out.clear();
+    out.swap(m_impl->events);
 }
 
 Result<BodyId> PhysicsWorld::add_body(const BodyDesc& desc)

@@ -101,6 +101,9 @@ public:
     // The events of the steps since the last call, in a fixed order: per step,
     // by collider pair.
     std::vector<ContactEvent> take_events();
+    // The same into `out` (its old contents dropped), keeping both buffers'
+    // memory for the next steps.
+    void take_events(std::vector<ContactEvent>& out);
 
     Result<BodyId> add_body(const BodyDesc& desc);
     // Removes the body and every collider attached to it; their contacts end

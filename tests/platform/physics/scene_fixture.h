@@ -28,21 +28,27 @@ inline std::map<std::string, std::map<std::string, int>>& contacts()
     return log;
 }
 
+inline void note_contact(const Object& receiver, std::string_view hook, const Contact& c)
+{
+    const Component* body = c.rigid_body.get();
+    ++contacts()[receiver.name()][fmt::format(
+        "{} {} {} {}", hook, c.other ? c.other->name() : "?", c.tag(), body ? body->object().name() : "-")];
+}
+
+// Logs every hook but collision stay, so the tables also cover contacts
+// that no behaviour listens to.
 class ContactLog final : public Behaviour {
 protected:
-    void on_trigger_enter(const Contact& c) override { note("trigger enter", c); }
-    void on_trigger_stay(const Contact& c) override { note("trigger stay", c); }
-    void on_trigger_exit(const Contact& c) override { note("trigger exit", c); }
-    void on_collision_enter(const Contact& c) override { note("collision enter", c); }
-    void on_collision_exit(const Contact& c) override { note("collision exit", c); }
+    void on_trigger_enter(const Contact& c) override { note_contact(object(), "trigger enter", c); }
+    void on_trigger_stay(const Contact& c) override { note_contact(object(), "trigger stay", c); }
+    void on_trigger_exit(const Contact& c) override { note_contact(object(), "trigger exit", c); }
+    void on_collision_enter(const Contact& c) override { note_contact(object(), "collision enter", c); }
+    void on_collision_exit(const Contact& c) override { note_contact(object(), "collision exit", c); }
+};
 
-private:
-    void note(std::string_view hook, const Contact& c) const
-    {
-        const Component* body = c.rigid_body.get();
-        ++contacts()[object().name()][fmt::format("{} {} {} {}", hook, c.other ? c.other->name() : "?",
-            c.tag(), body ? body->object().name() : "-")];
-    }
+class StayLog final : public Behaviour {
+protected:
+    void on_collision_stay(const Contact& c) override { note_contact(object(), "collision stay", c); }
 };
 
 inline void register_classes()
@@ -50,6 +56,7 @@ inline void register_classes()
     static const bool once = [] {
         engine::physics::register_classes(registry());
         registry().add<ContactLog>("ContactLog");
+        registry().add<StayLog>("StayLog");
         return true;
     }();
     (void)once;

@@ -198,9 +198,210 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactTable,
             { { "Zone",
                   { { "trigger enter Ball Player Ball", 1 }, { "trigger stay Ball Player Ball", any } } },
                 { "Ball",
-                    { { "trigger enter Zone Untagged -", 1 },
-                        { "trigger stay Zone Untagged -", any } } } } }),
+                    { { "trigger enter Zone Untagged -", 1 }, { "trigger stay Zone Untagged -", any } } } } },
+        ContactCase { "collision_stays_while_touching",
+            [](SceneTest& s) {
+                add<StayLog>(ground(s));
+                Object& box = s.make("Box", { 0, 0.6f, 0 });
+                add<RigidBody>(box);
+                add<BoxCollider>(box);
+                add<ContactLog>(box);
+                add<StayLog>(box);
+            },
+            { { 50,
+                [](SceneTest& s) {
+                    s.object("Box").get_component<RigidBody>()->set_velocity({ 0, 8, 0 });
+                } } },
+            100,
+            { { "Box",
+                  { { "collision enter Ground Untagged -", 1 }, { "collision stay Ground Untagged -", any },
+                      { "collision exit Ground Untagged -", 1 } } },
+                { "Ground",
+                    { { "collision enter Box Untagged Box", 1 }, { "collision stay Box Untagged Box", any },
+                        { "collision exit Box Untagged Box", 1 } } } } },
+        // A collider on a child: its object and its body's object both hear.
+        ContactCase { "collision_stay_reaches_the_body_object",
+            [](SceneTest& s) {
+                add<StayLog>(ground(s));
+                Object& cart = s.make("Cart", { 0, 0.6f, 0 });
+                add<RigidBody>(cart);
+                add<StayLog>(cart);
+                Object& part = s.make("Part", { 0, 0.6f, 0 }, &cart);
+                add<BoxCollider>(part);
+                add<StayLog>(part);
+            },
+            {}, 50,
+            { { "Part", { { "collision stay Ground Untagged -", any } } },
+                { "Cart", { { "collision stay Ground Untagged -", any } } },
+                { "Ground",
+                    { { "collision enter Part Untagged Cart", 1 },
+                        { "collision stay Part Untagged Cart", any } } } } },
+        // Contact hooks are not gated on the enabled flag (a disabled
+        // behaviour can enable itself on contact), stays included.
+        ContactCase { "disabled_behaviour_still_hears_stays",
+            [](SceneTest& s) {
+                ground(s);
+                Object& box = s.make("Box", { 0, 0.6f, 0 });
+                add<RigidBody>(box);
+                add<BoxCollider>(box);
+                add<StayLog>(box).set_enabled(false);
+            },
+            {}, 50,
+            { { "Box", { { "collision stay Ground Untagged -", any } } },
+                { "Ground", { { "collision enter Box Untagged Box", 1 } } } } }),
     [](const auto& row) { return std::string(row.param.name); });
+
+// ---- collision stay ------------------------------------------------------------
+
+// Every hook a behaviour gets, by frame (one physics step each here).
+class SequenceLog final : public Behaviour {
+public:
+    std::vector<std::pair<std::uint64_t, std::string>> seen;
+
+private:
+    void on_collision_enter(const Contact&) override { seen.emplace_back(time().frame, "enter"); }
+    void on_collision_stay(const Contact&) override { seen.emplace_back(time().frame, "stay"); }
+    void on_collision_exit(const Contact&) override { seen.emplace_back(time().frame, "exit"); }
+};
+
+// Keeps the last contact of a stay, and may deactivate the other side.
+class StayKeeper final : public Behaviour {
+public:
+    Contact last;
+    int stays = 0;
+    int deactivate_at = 0; // 0: never
+
+private:
+    void on_collision_stay(const Contact& c) override
+    {
+        last = c;
+        if (++stays == deactivate_at)
+            c.other->set_active(false);
+    }
+};
+
+class StayThrower final : public Behaviour {
+private:
+    void on_collision_stay(const Contact&) override { throw ScriptError("scrape sound missing"); }
+};
+
+class CollisionStay : public SceneTest {
+protected:
+    CollisionStay()
+    {
+        static const bool once = [] {
+            registry().add<SequenceLog>("SequenceLog");
+            registry().add<StayKeeper>("StayKeeper");
+            registry().add<StayThrower>("StayThrower");
+            return true;
+        }();
+        (void)once;
+    }
+
+    // A box that settles on the ground within a few steps.
+    Object& box()
+    {
+        Object& b = make("Box", { 0, 0.6f, 0 });
+        add<RigidBody>(b);
+        add<BoxCollider>(b);
+        return b;
+    }
+
+    int stays(const char* receiver, const char* what)
+    {
+        return contacts()[receiver][fmt::format("collision stay {}", what)];
+    }
+};
+
+TEST_F(CollisionStay, FollowsEnterEveryStepUntilExit)
+{
+    ground(*this);
+    Object& b = box();
+    auto& log = add<SequenceLog>(b);
+    start();
+    frames(50);
+    b.get_component<RigidBody>()->set_velocity({ 0, 8, 0 });
+    frames(50);
+    ASSERT_GE(log.seen.size(), 3u);
+    EXPECT_EQ(log.seen.front().second, "enter");
+    EXPECT_EQ(log.seen.back().second, "exit");
+    for (std::size_t i = 1; i + 1 < log.seen.size(); ++i) {
+        EXPECT_EQ(log.seen[i].second, "stay") << i;
+        EXPECT_EQ(log.seen[i].first, log.seen[i - 1].first + 1) << "a step without its stay at " << i;
+    }
+    EXPECT_EQ(log.seen.back().first, log.seen[log.seen.size() - 2].first + 1);
+    EXPECT_GT(log.seen.size(), 40u); // resting from the first steps until lifted at 50
+}
+
+// Destroyed mid-contact: the stays stop, no exit, and a kept contact's
+// handles read empty.
+TEST_F(CollisionStay, DestroyedBodyEndsItWithoutExit)
+{
+    Object& g = ground(*this);
+    auto& keeper = add<StayKeeper>(g);
+    Object& b = box();
+    add<StayLog>(b);
+    start();
+    frames(30);
+    ASSERT_TRUE(keeper.last.other);
+    const int before = keeper.stays;
+    world.destroy(b);
+    frames(1); // destroyed at the end of this frame: its stay still comes
+    frames(20);
+    EXPECT_EQ(keeper.stays, before + 1);
+    EXPECT_FALSE(keeper.last.other);
+    EXPECT_FALSE(keeper.last.collider);
+    EXPECT_FALSE(keeper.last.rigid_body);
+    EXPECT_EQ(contacts()["Ground"]["collision exit Box Untagged Box"], 0);
+    EXPECT_TRUE(world.script_errors().empty());
+}
+
+// Deactivated inside a stay: the other side's behaviours miss that stay and
+// hear nothing more, no exit either. The pair goes lower collider first: the
+// ground, attached first.
+TEST_F(CollisionStay, DeactivatedInAStayHookHearsNoMore)
+{
+    Object& g = ground(*this);
+    add<StayKeeper>(g).deactivate_at = 10;
+    Object& b = box();
+    add<ContactLog>(b);
+    add<StayLog>(b);
+    start();
+    frames(40);
+    EXPECT_EQ(g.get_component<StayKeeper>()->stays, 10);
+    EXPECT_EQ(stays("Box", "Ground Untagged -"), 9);
+    EXPECT_EQ(contacts()["Box"]["collision exit Ground Untagged -"], 0);
+}
+
+// Receivers follow the object's components: one added mid-contact hears the
+// next stay, one destroyed stops after its last frame.
+TEST_F(CollisionStay, ReceiversFollowComponentChanges)
+{
+    ground(*this);
+    Object& b = box();
+    start();
+    frames(20);
+    auto& late = add<StayLog>(b);
+    frames(20);
+    EXPECT_EQ(stays("Box", "Ground Untagged -"), 20);
+    world.destroy(late);
+    frames(20);
+    EXPECT_EQ(stays("Box", "Ground Untagged -"), 21);
+}
+
+TEST_F(CollisionStay, AThrowingHookIsLoggedAndTheNextBehaviourStillHears)
+{
+    ground(*this);
+    Object& b = box();
+    add<StayThrower>(b);
+    add<StayLog>(b);
+    start();
+    frames(20);
+    ASSERT_FALSE(world.script_errors().empty());
+    EXPECT_THAT(world.script_errors().front(), HasSubstr("'Box', StayThrower (collision stay)"));
+    EXPECT_THAT(world.script_errors().front(), HasSubstr("scrape sound missing"));
+    EXPECT_GE(stays("Box", "Ground Untagged -"), 10); // resting after the first few steps
+}
 
 // Stay is delivered every step the contact lasts, not once per frame.
 TEST_F(SceneTest, TriggerStayEveryStep)

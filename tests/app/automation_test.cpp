@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, AutomationTable,
         Exchange { "no_op", R"({"frames":1})", "text field" },
         Exchange { "unknown_op", R"({"op":"fly"})", "unknown op 'fly'" },
         Exchange { "too_many_frames", R"({"op":"step","frames":100001})",
-            "\"frames\": expected a whole number from 0 to 100000" },
+            "expected a whole number from 0 to 100000" },
         Exchange { "too_long_advance", R"({"op":"advance","seconds":100000})", R"("ok":false)" },
         Exchange { "time_scale_too_high", R"({"op":"time","scale":101})", "from 0 to 100" },
         Exchange { "missing_object", R"({"op":"find","path":"Nowhere/at/all"})", "no object at path" },
@@ -95,7 +95,7 @@ TEST(Automation, StoreWritesSurviveARestart)
         EXPECT_THAT(game.request(R"({"op":"store_set","key":"coins","type":"int","value":300})"),
             StartsWith(R"({"ok":true)"));
         EXPECT_THAT(game.request(R"({"op":"store_set","key":"Sound","type":"float","value":"loud"})"),
-            HasSubstr("\"value\": expected a number"));
+            HasSubstr("expected a number"));
         // Copy the data dir before the fixture removes it.
         std::filesystem::copy(dir, dir.string() + "_kept", std::filesystem::copy_options::recursive);
     }

@@ -41,12 +41,6 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         auto release = automation::optional_bool(req, "release");
         if (!release)
             return fail(release.error());
-        if (release->value_or(false)) {
-            world.input().drive_override.reset();
-            Node n = Node::object();
-            n.set("released", true);
-            return n;
-        }
         // Absent axes are at rest; a negative throttle drives backwards.
         auto throttle = automation::optional_float(req, "throttle", -1, 1);
         if (!throttle)
@@ -60,6 +54,14 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         auto hand = automation::optional_bool(req, "handbrake");
         if (!hand)
             return fail(hand.error());
+        // Every field is read before anything changes: a bad one is refused
+        // even beside a release.
+        if (release->value_or(false)) {
+            world.input().drive_override.reset();
+            Node n = Node::object();
+            n.set("released", true);
+            return n;
+        }
         const DriveAxes axes { throttle->value_or(0.0f), brake->value_or(0.0f), steer->value_or(0.0f),
             hand->value_or(false) };
         world.input().drive_override = axes;

@@ -31,7 +31,8 @@ protected:
         std::string s;
         for (const char* line : { R"({"op":"store"})", R"({"op":"statics"})", R"({"op":"time"})",
                  R"({"op":"scene"})", R"({"op":"events"})", R"({"op":"ads"})", R"({"op":"kit"})",
-                 R"({"op":"find","path":"Canvas/Title"})" })
+                 R"({"op":"find","path":"Canvas/Title"})",
+                 R"({"op":"get","path":"Preloader","component":"preloading","field":"privacyPanel"})" })
             s += ask(line) + "\n";
         return s;
     }
@@ -101,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FieldRefusals,
         Refusal { "transform_past_single",
             R"({"op":"set","path":"Canvas/Title","component":"Transform","field":"position","value":[1e39,0,0]})",
             "(Transform.position, vector3)" },
+        // A reference that does not resolve leaves the one there.
+        Refusal { "static_ref_not_a_path",
+            R"({"op":"statics_set","class":"events_manager","field":"instance","value":1})",
+            "a reference is given as an object path" },
+        Refusal { "field_ref_to_nothing",
+            R"({"op":"set","path":"Preloader","component":"preloading","field":"privacyPanel","value":"Nowhere"})",
+            "no object at 'Nowhere'" },
         Refusal { "enabled_number",
             R"({"op":"set","path":"events_manager","component":"events_manager","field":"enabled","value":0})",
             "\"value\" (enabled): expected true or false" },

@@ -893,7 +893,12 @@ Report run(engine::automation::Protocol& protocol, const std::vector<Scene>& sce
         const Request r = n + 1 == options.lines ? gen.store_read() : gen.next(n);
         if (options.trace)
             options.trace(n, r.line);
+        // A refused request changes nothing: the statics read the same after it.
+        const std::string statics_before
+            = r.expect == Expect::refused ? protocol.handle(R"({"op":"statics"})") : std::string();
         const std::string answer = protocol.handle(r.line);
+        if (r.expect == Expect::refused && protocol.handle(R"({"op":"statics"})") != statics_before)
+            failed(n, "a refused request changed the statics", r, answer);
         ++report.lines;
         report.invalid += r.expect == Expect::refused ? 1 : 0;
         if (answer.find('\n') != std::string::npos)

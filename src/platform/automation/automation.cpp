@@ -153,6 +153,23 @@ Result<FieldTarget> field_target(World& w, const Node& req)
     return t;
 }
 
+// Loads a value into a field or static through its loader. A loader may
+// change the target before it finds the error (a reference is emptied before
+// its path resolves, a list is filled in part), so on a refusal the value it
+// had is loaded back: a refused set changes nothing.
+template <class Load>
+Result<void> load_or_restore(
+    World& w, const std::string& what, const Node& value, const Node& before, Load load)
+{
+    LiveContext ctx(w, what);
+    auto r = load(value, ctx);
+    if (r && !ctx.m_error)
+        return {};
+    LiveContext undo(w, what);
+    (void)load(before, undo);
+    return fail(r ? *ctx.m_error : r.error());
+}
+
 } // namespace
 
 Protocol::Protocol(World& world)
@@ -246,8 +263,10 @@ void Protocol::add_core_ops()
         auto f = optional_int64(req, "frames", 0, kMaxFramesPerRequest);
         if (!f)
             return fail(f.error());
-        const std::int64_t frames = f->value_or(1);
-        for (std::int64_t i = 0; i < frames && !m_quit; ++i)
+        // A quit (from a script or an earlier request) stops the run: the
+        // answer counts the frames that ran.
+        std::int64_t frames = 0;
+        for (; frames < f->value_or(1) && !m_quit; ++frames)
             run_frame(frame_time);
         Node n = Node::object();
         n.set("frames", frames);
@@ -265,11 +284,11 @@ void Protocol::add_core_ops()
         if (frames > static_cast<double>(kMaxFramesPerRequest))
             return fail(
                 "{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
-        const auto n_frames = static_cast<long long>(frames);
-        for (long long i = 0; i < n_frames && !m_quit; ++i)
+        std::int64_t ran = 0;
+        for (; ran < static_cast<std::int64_t>(frames) && !m_quit; ++ran)
             run_frame(frame_time);
         Node n = Node::object();
-        n.set("frames", static_cast<std::int64_t>(n_frames));
+        n.set("frames", ran);
         n.set("game_time", m_world.time().game_time);
         n.set("real_time", m_world.time().real_time);
         return n;
@@ -516,11 +535,12 @@ void Protocol::add_core_ops()
                 = fmt::format("\"value\" ({}.{}, {})", t->component->class_name(), t->field, type);
             if (auto r = check_fits(*value, type, what); !r)
                 return fail(r.error());
-            LiveContext ctx(w, fmt::format("{}.{}", t->component->class_name(), t->field));
-            if (auto r = t->info->load(*t->component, *value, ctx); !r)
+            const FieldInfo& info = *t->info;
+            Component& c = *t->component;
+            auto r = load_or_restore(w, fmt::format("{}.{}", c.class_name(), t->field), *value, info.save(c),
+                [&](const Node& v, LoadContext& ctx) { return info.load(c, v, ctx); });
+            if (!r)
                 return fail(r.error());
-            if (ctx.m_error)
-                return fail(*ctx.m_error);
         }
         return Node::object();
     });
@@ -566,11 +586,10 @@ void Protocol::add_core_ops()
         const std::string what = fmt::format("\"value\" ({}.{}, {})", *cls, *field, e->type_name);
         if (auto r = check_fits(**value, e->type_name, what); !r)
             return fail(r.error());
-        LiveContext ctx(w, fmt::format("{}.{}", *cls, *field));
-        if (auto r = e->set(**value, ctx); !r)
+        auto r = load_or_restore(w, fmt::format("{}.{}", *cls, *field), **value, e->get(),
+            [e](const Node& v, LoadContext& ctx) { return e->set(v, ctx); });
+        if (!r)
             return fail(r.error());
-        if (ctx.m_error)
-            return fail(*ctx.m_error);
         return Node::object();
     });
 

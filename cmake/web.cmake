@@ -77,4 +77,27 @@ function(da_web_executable target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
         "${DA_WEB_DIR}/pre.js" "${DA_WEB_DIR}/shell.html" "${DA_WEB_DIR}/sdl2_js_deps.txt" ${content_files}
         ${DA_WEB_SYSTEM_FILES})
+
+    # The installable app: the manifest, the icons our script draws, and the
+    # service worker stamped with every file of the site (so it is written
+    # last, after the page and the icons).
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(site "${CMAKE_BINARY_DIR}/site")
+    set(icons icon-192.png icon-512.png icon-maskable-192.png icon-maskable-512.png apple-touch-icon.png
+        favicon.ico)
+    list(TRANSFORM icons PREPEND "${site}/")
+    add_custom_command(OUTPUT ${icons}
+        COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/make_web_icons.py" "${site}"
+        DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_web_icons.py"
+        COMMENT "Drawing the web app's icons")
+    add_custom_command(OUTPUT "${site}/manifest.webmanifest"
+        COMMAND ${CMAKE_COMMAND} -E copy "${DA_WEB_DIR}/manifest.webmanifest" "${site}/manifest.webmanifest"
+        DEPENDS "${DA_WEB_DIR}/manifest.webmanifest")
+    add_custom_command(OUTPUT "${site}/sw.js"
+        COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/stamp_service_worker.py" "${DA_WEB_DIR}/sw.js"
+            "${site}"
+        DEPENDS ${target} ${icons} "${site}/manifest.webmanifest" "${DA_WEB_DIR}/sw.js"
+            "${CMAKE_SOURCE_DIR}/tools/stamp_service_worker.py"
+        COMMENT "Stamping the service worker with this build's files")
+    add_custom_target(${target}_offline ALL DEPENDS "${site}/sw.js")
 endfunction()

@@ -18,6 +18,10 @@ Serving $site on http://$bind:$port/ (Ctrl-C stops it)
       secure origin, so storage, fullscreen and audio behave as when deployed).
   A phone on the same network: run with DA_WEB_BIND=0.0.0.0 and open
       http://<this machine's address>:$port/ ; over plain http from a LAN
-      address the browser may refuse persistent storage, the game still runs.
+      address the browser may refuse persistent storage and offline play (a
+      service worker needs a secure origin), the game still runs.
+  Once opened, the page plays from its service worker's cache: after a
+  rebuild it says "A new version of the game is ready"; tap Restart.
+  Add ?automation=1 to the address for window.daAutomation (tests only).
 TEXT
 exec python3 -m http.server "$port" --bind "$bind" --directory "$site"

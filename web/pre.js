@@ -96,6 +96,7 @@ if (typeof document !== 'undefined') {
     var sdl = Module['SDL2'];
     var ctx = sdl && sdl.audioContext;
     if (!ctx) return; // no audio device opened (yet)
+    if (Module['daCovered']) return; // the game holds behind the portrait overlay: it resumes the sound itself
     if (ctx.state === 'suspended') ctx.resume();
     if (ctx.state === 'running') {
       events.forEach(function (e) { document.removeEventListener(e, unlock, true); });
@@ -137,10 +138,13 @@ if (typeof document !== 'undefined') {
 
 // ---------------------------------------------------------------- automation
 // window.daAutomation('{"op":"scene"}') -> '{"ok":true,...}': the game's
-// automation protocol, one JSON request text in, one answer text out.
-if (typeof window !== 'undefined') {
+// automation protocol, one JSON request text in, one answer text out. It can
+// change progress and finish adverts, so it exists only on a page opened for
+// testing (?automation=1): main() decides that once, from the address the
+// page was opened with, and calls this; the game refuses every request
+// otherwise, whoever calls it.
+Module['daOpenAutomation'] = function () {
   window.daAutomation = function (request) {
-    if (!Module['calledRun']) return JSON.stringify({ ok: false, error: 'the game is still loading' });
     return Module.ccall('da_automation', 'string', ['string'], [String(request)]);
   };
-}
+};

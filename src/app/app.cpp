@@ -26,6 +26,7 @@
 #include "platform/store/progress_store.h"
 #include "platform/ui/advert_overlay.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/notice.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_pass.h"
 #include "presentation/register.h"
@@ -42,25 +43,19 @@ auto logger()
 namespace sv = engine::services;
 namespace st = engine::store;
 
-// The progress store: the data directory's file, or memory only. An
-// unusable data directory is said clearly; the game still runs, keeping
-// progress for this session only.
-std::optional<st::ProgressStore> open_store(const Options& options, const std::filesystem::path& data_dir)
+// The progress store: the data directory's file, or memory only (tests). One
+// that cannot be opened is session-only and says why in the log; the game
+// still runs, and its writes answer errors.
+st::ProgressStore open_store(const Options& options, const std::filesystem::path& data_dir)
 {
-    if (!options.memory_store) {
-        if (auto ok = st::ensure_dir(data_dir); !ok) {
-            logger()->error("{}; progress will not be saved this session", ok.error().message);
-        } else {
-            engine::log::open_file(data_dir / "drivingacademy.log");
-            if (auto s = st::ProgressStore::open(st::progress_file(data_dir)); s)
-                return std::move(*s);
-            else
-                logger()->error("{}; progress will not be saved this session", s.error().message);
-        }
+    if (options.memory_store) {
+        if (auto s = st::ProgressStore::open(":memory:"); s)
+            return std::move(*s);
+        return st::ProgressStore::session_only("the in-memory store could not be opened");
     }
-    if (auto s = st::ProgressStore::open(":memory:"); s)
-        return std::move(*s);
-    return std::nullopt;
+    if (st::ensure_dir(data_dir))
+        engine::log::open_file(data_dir / "drivingacademy.log");
+    return st::ProgressStore::open_or_session_only(st::progress_file(data_dir));
 }
 
 } // namespace
@@ -135,11 +130,10 @@ void App::compose()
     engine::World& world = *m_world;
     world.emplace<engine::input::SdlInput>();
     world.emplace<engine::ui::AdvertOverlay>();
+    auto& notice = world.emplace<engine::ui::Notice>();
 
     const auto data_dir = st::resolve_data_dir(o.data_dir);
-    st::ProgressStore* store = nullptr;
-    if (auto s = open_store(o, data_dir))
-        store = &world.add(std::make_unique<st::ProgressStore>(std::move(*s)));
+    auto& store = world.add(std::make_unique<st::ProgressStore>(open_store(o, data_dir)));
 
     sv::ServiceOptions so;
     so.adverts = o.adverts;
@@ -147,8 +141,8 @@ void App::compose()
     so.remote_config = o.remote_config;
     so.interstitial_pacing_s = o.interstitial_pacing;
     so.spawn_links = !o.headless && !o.automation && !o.memory_store; // tests and QA never launch a browser
-    if (store && store->file() != ":memory:")
-        so.analytics_db = store->file();
+    if (store.is_durable() && store.file() != ":memory:")
+        so.analytics_db = store.file();
     if (o.automation || o.headless)
         so.session_seed = o.seed;
     auto& services = world.emplace<sv::Services>(so);
@@ -187,6 +181,8 @@ void App::compose()
     render.add_ui_pass([&world](engine::render::Frame& f, glm::ivec2 drawable) {
         engine::ui::AdvertOverlay::draw(world, f, drawable);
     });
+    render.add_ui_pass(
+        [&notice](engine::render::Frame& f, glm::ivec2 drawable) { notice.draw(f, drawable); });
     if (const engine::render::Window* w = display.window()) {
         render.set_drawable_size(w->drawable_size());
         world.input().screen_size = glm::vec2(w->drawable_size());

@@ -21,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
+#include "platform/services/services.h"
 #include "platform/store/progress_store.h"
 
 namespace {
@@ -110,6 +111,20 @@ EM_JS(int, hidpi_from_address, (), {
     return v == "1" ? 1 : v == "0" ? 0 : -1;
 });
 
+// "?automation=1" on the address the page was opened with: tests drive the
+// game through window.daAutomation. Read from the navigation itself, so a
+// script that rewrites the address bar (history.replaceState) gains nothing.
+EM_JS(int, opened_for_testing, (), {
+    var url = location.href;
+    try {
+        var nav = performance.getEntriesByType("navigation")[0];
+        if (nav && nav.name)
+            url = nav.name;
+    } catch (e) {
+    }
+    return new URL(url).searchParams.get("automation") == "1" ? 1 : 0;
+});
+
 bool is_software_name(const std::string& name)
 {
     for (const char* s : { "SwiftShader", "llvmpipe", "softpipe" })
@@ -130,6 +145,8 @@ struct WebGame {
     std::string gpu; // the unmasked WebGL renderer name, or empty
     bool software_gl = false;
     bool high_dpi = true; // the canvas at the device's pixel density
+    bool automation = false; // the page was opened for testing (?automation=1)
+    bool held = false; // paused behind the page's portrait overlay
     std::string answer; // the last automation answer, read by the page
 };
 
@@ -166,10 +183,35 @@ int count_downs(void* user, SDL_Event* e)
     return 1;
 }
 
+// True while the page covers the game with its "turn your phone sideways"
+// overlay (web/shell.html keeps Module.daCovered).
+EM_JS(int, page_covers_game, (), { return Module.daCovered ? 1 : 0; });
+
+// The player can neither see nor reach a covered game, so it pauses as on a
+// focus loss: behaviours and the operating-system service hear the focus go,
+// as from the desktop's window, and no frame runs, as in a hidden tab, so no
+// game or real time passes. Uncovered, the focus comes back.
+void hold(WebGame& g, bool covered)
+{
+    if (covered == g.held)
+        return;
+    g.held = covered;
+    engine::World& world = g.app->world();
+    world.deliver_focus(!covered);
+    if (auto* s = world.get<engine::services::Services>(); s && s->operating_system())
+        s->operating_system()->focus_changed(!covered);
+}
+
 void tick()
 {
     WebGame& g = game();
     const double now = emscripten_get_now();
+    // The first frame runs even when covered: it takes the loading screen away.
+    hold(g, g.frames > 0 && page_covers_game() != 0);
+    if (g.held) {
+        g.last_ms = now; // the frame after the pause takes one frame's time
+        return;
+    }
     const double dt = g.last_ms < 0 ? 1.0 / 60.0 : (now - g.last_ms) / 1000.0;
     g.last_ms = now;
     run_frame(dt);
@@ -208,6 +250,12 @@ void add_web_op(WebGame& g)
         for (float v : { a.x, a.y, a.z })
             tilt.push(Node(v));
         n.set("tilt", std::move(tilt));
+        n.set("held", g.held);
+        Node focus = Node::array(); // each focus change the OS service heard: true gained, false lost
+        if (auto* s = g.app->world().get<engine::services::Services>(); s && s->operating_system())
+            for (bool f : s->operating_system()->focus_changes())
+                focus.push(Node(f));
+        n.set("focus", std::move(focus));
         return n;
     });
 }
@@ -285,11 +333,14 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
 }
 
 // One automation request (a JSON object) in, one answer out; the text stays
-// valid until the next call. window.daAutomation wraps it.
+// valid until the next call. window.daAutomation wraps it. Refused unless the
+// page was opened for testing: any script in the page can call this.
 EMSCRIPTEN_KEEPALIVE const char* da_automation(const char* request)
 {
     WebGame& g = game();
-    if (!g.app)
+    if (!g.automation)
+        g.answer = R"({"ok":false,"error":"automation is off"})";
+    else if (!g.app)
         g.answer = R"({"ok":false,"error":"the game is still loading"})";
     else
         g.answer = g.app->protocol().handle(request ? request : "");
@@ -300,6 +351,9 @@ EMSCRIPTEN_KEEPALIVE const char* da_automation(const char* request)
 
 int main()
 {
+    game().automation = opened_for_testing() != 0;
+    if (game().automation)
+        EM_ASM(Module.daOpenAutomation());
     // The page mounts /data and calls da_web_start when it is loaded.
     EM_ASM(Module.daMountData(function(ok) { Module._da_web_start(ok ? 1 : 0); }));
     return 0;

@@ -20,7 +20,8 @@ void Loading::reflect(engine::ClassBuilder<Loading>& c)
         .operation("sceneloadi", &Loading::sceneloadi)
         .operation("load_scens", &Loading::load_scens)
         .operation("load_scen", &Loading::load_scen)
-        .operation("WaitForSec", &Loading::WaitForSec);
+        .operation("WaitForSec", &Loading::WaitForSec)
+        .static_field("instance", &Loading::instance);
 }
 
 void Loading::on_enable()

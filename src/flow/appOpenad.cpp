@@ -7,7 +7,7 @@ namespace game {
 
 void appOpenad::reflect(engine::ClassBuilder<appOpenad>& c)
 {
-    c.field("Sceneaload", &appOpenad::Sceneaload);
+    c.field("Sceneaload", &appOpenad::Sceneaload).static_field("instance", &appOpenad::instance);
 }
 
 void appOpenad::on_enable()

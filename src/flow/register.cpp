@@ -7,7 +7,6 @@
 #include "flow/loadd.h"
 #include "flow/preloading.h"
 #include "flow/startload.h"
-#include "platform/core/statics.h"
 
 namespace game {
 
@@ -20,8 +19,6 @@ void register_flow(engine::Registry& r)
     r.add<appOpenad>("appOpenad");
     r.add<Loading>("Loading");
     r.add<LoadingProgress>("LoadingProgress");
-    engine::statics().add("appOpenad", "instance", &appOpenad::instance);
-    engine::statics().add("Loading", "instance", &Loading::instance);
 }
 
 } // namespace game

@@ -44,7 +44,8 @@ void GameStarter::reflect(engine::ClassBuilder<GameStarter>& c)
         .operation("completefade", &GameStarter::completefade)
         .operation("callPanelShow", &GameStarter::callPanelShow)
         .operation("start_game", &GameStarter::start_game)
-        .operation("initial_level", &GameStarter::initial_level);
+        .operation("initial_level", &GameStarter::initial_level)
+        .static_field("instance", &GameStarter::instance);
 }
 
 void GameStarter::on_awake()

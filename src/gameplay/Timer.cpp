@@ -14,7 +14,8 @@ void Timer::reflect(engine::ClassBuilder<Timer>& c)
     c.field("StartTime", &Timer::StartTime)
         .field("addTime", &Timer::addTime)
         .field("timerText", &Timer::timerText)
-        .operation("countdownTimer", &Timer::countdownTimer);
+        .operation("countdownTimer", &Timer::countdownTimer)
+        .static_field("instance", &Timer::instance);
 }
 
 void Timer::countdownTimer()

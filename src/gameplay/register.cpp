@@ -6,7 +6,6 @@
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
 #include "gameplay/samples.h"
-#include "platform/core/statics.h"
 
 namespace game {
 
@@ -18,10 +17,6 @@ void register_gameplay(engine::Registry& r)
     r.add<ShowLevelNo>("ShowLevelNo");
     r.add<LevelController>("LevelController");
     r.add<GameStarter>("GameStarter");
-    auto& s = engine::statics();
-    s.add("GameStarter", "instance", &GameStarter::instance);
-    s.add("Timer", "instance", &Timer::instance);
-    s.add("LevelHandle", "instance", &LevelHandle::instance);
 }
 
 } // namespace game

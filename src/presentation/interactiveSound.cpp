@@ -15,7 +15,8 @@ void interactiveSound::reflect(engine::ClassBuilder<interactiveSound>& c)
         .operation("crash_play", &interactiveSound::crash_play)
         .operation("play_female", &interactiveSound::play_female)
         .operation("play_male", &interactiveSound::play_male)
-        .operation("play_buses", &interactiveSound::play_buses);
+        .operation("play_buses", &interactiveSound::play_buses)
+        .static_field("instance", &interactiveSound::instance);
 }
 
 void interactiveSound::on_start()

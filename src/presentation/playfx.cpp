@@ -6,7 +6,9 @@ namespace game {
 
 void playfx::reflect(engine::ClassBuilder<playfx>& c)
 {
-    c.field("click_sound", &playfx::click_sound).operation("Click", &playfx::Click);
+    c.field("click_sound", &playfx::click_sound)
+        .operation("Click", &playfx::Click)
+        .static_field("instance", &playfx::instance);
 }
 
 void playfx::on_start()

@@ -1,6 +1,5 @@
 #include "presentation/register.h"
 
-#include "platform/core/statics.h"
 #include "presentation/AudioPause.h"
 #include "presentation/EngineSound.h"
 #include "presentation/interactiveSound.h"
@@ -14,8 +13,6 @@ void register_presentation(engine::Registry& r)
     r.add<playfx>("playfx");
     r.add<AudioPause>("AudioPause");
     r.add<EngineSound>("EngineSound");
-    engine::statics().add("interactiveSound", "instance", &interactiveSound::instance);
-    engine::statics().add("playfx", "instance", &playfx::instance);
 }
 
 } // namespace game

@@ -71,7 +71,8 @@ void events_manager::reflect(engine::ClassBuilder<events_manager>& c)
         .operation("rewarded_shown_network2", &events_manager::rewarded_shown_network2)
         .operation("rewarded_failed_network1", &events_manager::rewarded_failed_network1)
         .operation("rewarded_shown_network1", &events_manager::rewarded_shown_network1)
-        .operation("interstitial_shown_network2", &events_manager::interstitial_shown_network2);
+        .operation("interstitial_shown_network2", &events_manager::interstitial_shown_network2)
+        .static_field("instance", &events_manager::instance);
 }
 
 void events_manager::on_awake()

@@ -1,22 +1,19 @@
 #include "state/GameManager1.h"
 
-#include "platform/core/statics.h"
-
 namespace game {
 
-void GameManager1::register_statics()
+void GameManager1::reflect(engine::ClassBuilder<GameManager1>& c)
 {
-    auto& s = engine::statics();
-    s.add("GameManager1", "sound_value", &sound_value);
-    s.add("GameManager1", "music_value", &music_value);
-    s.add("GameManager1", "is_sound_playing", &is_sound_playing);
-    s.add("GameManager1", "is_weapon_selection", &is_weapon_selection);
-    s.add("GameManager1", "is_light_red", &is_light_red);
-    s.add("GameManager1", "is_stop_car", &is_stop_car);
-    s.add("GameManager1", "level_no", &level_no);
-    s.add("GameManager1", "player_no", &player_no);
-    s.add("GameManager1", "is_start_game", &is_start_game);
-    s.add("GameManager1", "passangerno", &passangerno);
+    c.static_field("sound_value", &sound_value)
+        .static_field("music_value", &music_value)
+        .static_field("is_sound_playing", &is_sound_playing)
+        .static_field("is_weapon_selection", &is_weapon_selection)
+        .static_field("is_light_red", &is_light_red)
+        .static_field("is_stop_car", &is_stop_car)
+        .static_field("level_no", &level_no)
+        .static_field("player_no", &player_no)
+        .static_field("is_start_game", &is_start_game)
+        .static_field("passangerno", &passangerno);
 }
 
 } // namespace game

@@ -20,9 +20,7 @@ public:
     static inline bool is_start_game = false;
     static inline int passangerno = 0;
 
-    static void reflect(engine::ClassBuilder<GameManager1>&) { }
-    // Puts the statics above into engine::statics() for automation.
-    static void register_statics();
+    static void reflect(engine::ClassBuilder<GameManager1>& c);
 };
 
 } // namespace game

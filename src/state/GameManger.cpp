@@ -1,18 +1,15 @@
 #include "state/GameManger.h"
 
-#include "platform/core/statics.h"
-
 namespace game {
 
-void GameManger::register_statics()
+void GameManger::reflect(engine::ClassBuilder<GameManger>& c)
 {
-    auto& s = engine::statics();
-    s.add("GameManger", "is_success", &is_success);
-    s.add("GameManger", "is_fail", &is_fail);
-    s.add("GameManger", "gamestatus", &gamestatus);
-    s.add("GameManger", "gun_no", &gun_no);
-    s.add("GameManger", "is_font", &is_font);
-    s.add("GameManger", "is_back", &is_back);
+    c.static_field("is_success", &is_success)
+        .static_field("is_fail", &is_fail)
+        .static_field("gamestatus", &gamestatus)
+        .static_field("gun_no", &gun_no)
+        .static_field("is_font", &is_font)
+        .static_field("is_back", &is_back);
 }
 
 } // namespace game

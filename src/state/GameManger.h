@@ -18,8 +18,7 @@ public:
     static inline bool is_font = false;
     static inline bool is_back = false;
 
-    static void reflect(engine::ClassBuilder<GameManger>&) { }
-    static void register_statics();
+    static void reflect(engine::ClassBuilder<GameManger>& c);
 };
 
 } // namespace game

@@ -11,11 +11,11 @@ auto logger()
     return engine::log::get("state");
 }
 
+// The error says what became of the value (kept for this session, or refused).
 void report(std::string_view key, const engine::Result<void>& r)
 {
     if (!r)
-        logger()->error(
-            "store: writing '{}' failed: {}; the game goes on with the old value", key, r.error().message);
+        logger()->error("store: writing '{}' failed: {}", key, r.error().message);
 }
 } // namespace
 

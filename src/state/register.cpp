@@ -9,8 +9,6 @@ void register_state(engine::Registry& r)
 {
     r.add<GameManager1>("GameManager1");
     r.add<GameManger>("GameManger");
-    GameManager1::register_statics();
-    GameManger::register_statics();
 }
 
 } // namespace game

@@ -7,6 +7,7 @@
 #include "../support/game_world.h"
 #include "platform/physics/components.h"
 #include "platform/physics/physics_system.h"
+#include "platform/ui/notice.h"
 
 namespace {
 
@@ -110,6 +111,44 @@ TEST_F(Composition, ARewardedAdvertPaysItsReceiverOnceThroughTheErrorBoundary)
     ASSERT_TRUE(ads->finish(true));
     frames(2);
     EXPECT_TRUE(world.script_errors().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A data directory that is a file: the game runs, its writes answer errors,
+// and the player is told once that progress cannot be saved.
+TEST(UnsavableProgress, ThePlayerIsToldOnce)
+{
+    const auto file = std::filesystem::temp_directory_path() / "da-composition-not-a-dir";
+    std::filesystem::remove_all(file);
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    engine::log::set_stderr_level(spdlog::level::off);
+    app::Options o;
+    o.headless = true;
+    o.content_dir = DA_CONTENT_DIR;
+    o.data_dir = file;
+    o.clips = [] { return engine::audio::ClipLibrary(); };
+    auto a = app::App::create(o);
+    ASSERT_TRUE(a) << a.error().message;
+    engine::World& world = (*a)->world();
+    auto* notice = world.get<engine::ui::Notice>();
+    ASSERT_NE(notice, nullptr);
+    (*a)->frame(1.0 / 60);
+    EXPECT_TRUE(notice->shown());
+    EXPECT_THAT(notice->text(), ::testing::HasSubstr("saved"));
+    EXPECT_FALSE(world.get<engine::store::ProgressStore>()->set_int("coins", 5));
+    for (int i = 0; i < 60 * 7; ++i)
+        (*a)->frame(1.0 / 60);
+    EXPECT_FALSE(notice->shown()); // gone after its few seconds, and not shown again
+    EXPECT_FALSE(world.get<engine::store::ProgressStore>()->set_int("coins", 6));
+    (*a)->frame(1.0 / 60);
+    EXPECT_FALSE(notice->shown());
+    a->reset();
+    std::filesystem::remove_all(file);
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(Academy, LevelZeroIsALoggedErrorNotACrash)
     play(1, "", 0); // mode 1 with no "level_no" stored reads level 0, an empty entry
     EXPECT_THAT(world.find_all_with_tag("Player"), ::testing::IsEmpty());
     ASSERT_FALSE(world.script_errors().empty());
-    EXPECT_THAT(world.script_errors().front(), ::testing::HasSubstr("GameStarter"));
+    EXPECT_THAT(
+        world.script_errors().front(), ::testing::HasSubstr("GameStarter.Levels[0] on GameStarter is empty"));
     frames(2);
     EXPECT_EQ(scene(), "DrivingAcademy");
 }

@@ -51,6 +51,7 @@ protected:
     static std::unique_ptr<app::App> make_app()
     {
         engine::log::set_stderr_level(spdlog::level::off);
+        app::register_all_classes(); // before the reset: launch values are taken at registration
         reset_statics();
         app::Options o;
         o.headless = true;
@@ -65,19 +66,7 @@ protected:
         return std::move(*a);
     }
 
-    static void reset_statics()
-    {
-        using game::GameManager1;
-        using game::GameManger;
-        GameManager1::sound_value = GameManager1::music_value = 0.0f;
-        GameManager1::is_sound_playing = GameManager1::is_weapon_selection = GameManager1::is_light_red
-            = false;
-        GameManager1::is_stop_car = GameManager1::is_start_game = false;
-        GameManager1::level_no = GameManager1::player_no = GameManager1::passangerno = 0;
-        GameManger::is_success = GameManger::is_fail = GameManger::gamestatus = false;
-        GameManger::is_font = GameManger::is_back = false;
-        GameManger::gun_no = 1;
-    }
+    static void reset_statics() { engine::statics().reset(); }
 
     void load(std::string_view scene)
     {

@@ -2,9 +2,12 @@
 // with touch, then the same page turned to landscape (844x390), where it
 // plays the first playable by taps on the canvas: splash, privacy notice,
 // main menu, gameplay start panel. Serves the site itself on 127.0.0.1 and
-// reads the game through window.daAutomation.
+// reads the game through window.daAutomation, which only a page opened with
+// ?automation=1 has. Further pages check the installable app (manifest,
+// icons, service worker), offline play and updates, and that a page opened
+// without the parameter keeps automation out of reach.
 //
-//   node web_test.mjs --site build/web/site [--shots docs/screenshots] [--results FILE] [--chromium PATH]
+//   node web_test.mjs --site build/web/site [--shots build/web/shots] [--results FILE] [--chromium PATH]
 //
 // Exits non-zero when a check fails. A check the build cannot support yet
 // (no window module: nothing reads taps; no audio device: nothing to
@@ -14,6 +17,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
@@ -22,7 +26,8 @@ function arg(name, fallback) {
   return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
 }
 const site = path.resolve(arg('site', 'build/web/site'));
-const shots = path.resolve(arg('shots', 'docs/screenshots'));
+const shots = path.resolve(arg('shots', 'build/web/shots'));
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const resultsFile = arg('results', null);
 fs.mkdirSync(shots, { recursive: true });
 if (!fs.existsSync(path.join(site, 'index.html'))) {
@@ -31,15 +36,28 @@ if (!fs.existsSync(path.join(site, 'index.html'))) {
 }
 
 // ------------------------------------------------------------ static server
+// serving.root: the site folder served; serving.files: single files served
+// from elsewhere (a half-deployed build); serving.offline: every connection
+// is dropped, as with the network gone. Each request is logged with what it got.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png' };
+  '.data': 'application/octet-stream', '.png': 'image/png', '.ico': 'image/x-icon',
+  '.webmanifest': 'application/manifest+json' };
+const serving = { root: site, files: {}, offline: false, log: [] };
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x');
-  const file = path.join(site, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
-  if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+  const name = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname).slice(1);
+  if (serving.offline) {
+    serving.log.push({ name, status: 'dropped' });
+    req.socket.destroy();
+    return;
+  }
+  const file = serving.files[name] ?? path.join(serving.root, name);
+  if (!file.startsWith(serving.root + path.sep) && !serving.files[name] || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    serving.log.push({ name, status: 404 });
     res.writeHead(404).end();
     return;
   }
+  serving.log.push({ name, status: 200 });
   res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
     'Cache-Control': 'no-store' });
   fs.createReadStream(file).pipe(res);
@@ -95,7 +113,7 @@ const mobileUA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (K
 const portrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
 const landscape = { ...portrait, width: 844, height: 390, isLandscape: true };
 
-async function open(ctx, { before, viewport = portrait, query = '', intercept } = {}) {
+async function open(ctx, { before, viewport = portrait, query = '?automation=1', intercept } = {}) {
   const page = await ctx.newPage();
   await page.emulate({ viewport, userAgent: mobileUA });
   if (intercept) {
@@ -103,7 +121,7 @@ async function open(ctx, { before, viewport = portrait, query = '', intercept } 
     page.on('request', intercept);
   }
   const log = { console: [], errors: [] };
-  page.on('console', (m) => log.console.push(m.text()));
+  page.on('console', (m) => log.console.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => log.errors.push(e.message));
   page.on('requestfailed', (r) => log.errors.push(`request failed: ${r.url()}`));
   if (before) await page.evaluateOnNewDocument(before);
@@ -285,6 +303,24 @@ try {
   const f1 = (await automation(page, { op: 'web' })).frames;
   check('the game loop keeps running', f1 > f0, { frames_in_500ms: f1 - f0, raf_fps: results.fps });
 
+  // The game logs "[level] module: text" to stderr; the page hands each line
+  // to the console method of its level, so an info line is no error.
+  const consoleType = { trace: 'debug', debug: 'debug', info: 'info', warning: 'warn', error: 'error', critical: 'error' };
+  const logged = log.console.map((m) => ({ ...m, level: /^\[(\w+)\] /.exec(m.text)?.[1] })).filter((m) => m.level);
+  const misfiled = logged.filter((m) => consoleType[m.level] !== (m.type === 'warning' ? 'warn' : m.type));
+  check('log lines reach the console at their own level', logged.some((m) => m.level === 'info') && misfiled.length === 0,
+    { lines: logged.length, info: logged.filter((m) => m.level === 'info').length, misfiled: misfiled.slice(0, 5) });
+  const missing = serving.log.filter((r) => r.status !== 200);
+  const favicon = await js(page, async () => {
+    const r = await fetch(document.querySelector('link[rel="icon"]').href);
+    const b = new DataView(await r.arrayBuffer());
+    const sizes = [];
+    for (let i = 0; i < b.getUint16(4, true); i++) sizes.push(b.getUint8(6 + 16 * i) || 256);
+    return { status: r.status, type: r.headers.get('content-type'), ico: b.getUint16(2, true) === 1, sizes };
+  });
+  check('every file the page asks for exists, the favicon (16, 32, 48 px) too',
+    missing.length === 0 && favicon.status === 200 && favicon.ico && favicon.sizes.join() === '16,32,48', { missing, favicon });
+
   // ---------------------------------------------------------- taps and audio
   const audioState = () => js(page, () => window.Module?.SDL2?.audioContext?.state ?? 'none');
   const audioBefore = await audioState();
@@ -366,6 +402,39 @@ try {
     const read = (await automation(page, { op: 'web' })).tilt;
     check('tilt reads the pull of gravity in the screen\'s axes', Array.isArray(read)
       && Math.abs(read[0] + 0.5) < 0.01 && Math.abs(read[1] + 0.866) < 0.01 && Math.abs(read[2]) < 0.01, { ...tilt, read });
+
+    // The countdown runs; turned upright, the overlay covers the game, which
+    // pauses as on a focus loss (nor do its sounds play on), and carries on
+    // when turned back.
+    const startTap = await tapWidget(page, 'Canvas/start_panel/StartButton');
+    const timer = (await automation(page, { op: 'find', component: 'Timer' })).objects?.[0]?.path;
+    const state = async () => ({
+      left: (await automation(page, { op: 'get', path: timer, component: 'Timer', field: 'StartTime' })).value,
+      game_time: (await automation(page, { op: 'time' })).game_time,
+      held: (await automation(page, { op: 'web' })).held,
+      focus: (await automation(page, { op: 'web' })).focus.join(),
+      audio: await audioState(),
+    });
+    const running = await until(async () => {
+      const a = await state();
+      await sleep(300);
+      const b = await state();
+      return b.left < a.left ? b : null;
+    }, 3000);
+    await page.setViewport(portrait);
+    await sleep(300);
+    const covered = { ...(await state()), overlay: await visible(page, '#turn') };
+    await sleep(1500);
+    const still = await state();
+    await page.setViewport(landscape);
+    await sleep(1000);
+    const resumed = await state();
+    const audioOk = covered.audio === 'none' || (covered.audio === 'suspended' && resumed.audio === 'running');
+    check('the portrait overlay pauses the countdown like a focus loss, landscape resumes it',
+      !!timer && startTap.downs === 1 && !!running && covered.overlay && still.left === covered.left
+      && still.game_time === covered.game_time && still.held && covered.focus.endsWith('false')
+      && !resumed.held && resumed.left < still.left && resumed.focus.endsWith('false,true') && audioOk,
+      { timer, running, covered, still, resumed });
   }
 
   // ---------------------------------------------------------- automation and store
@@ -410,6 +479,10 @@ try {
 
   await page.reload({ waitUntil: 'load' });
   check('the reloaded page draws a first frame', (await firstFrame(page)) > 0);
+  // Chromium's own verdict (it needs the manifest, the icons and a worker
+  // that serves the page; a private window never qualifies, hence this page).
+  const installErrors = (await (await page.createCDPSession()).send('Page.getInstallabilityErrors')).installabilityErrors;
+  check('chromium finds the page installable', installErrors.length === 0, installErrors);
   const after = entries(await automation(page, { op: 'store' }));
   const kept = after.web_test_visits === visits && after.web_test_text === text && after.web_test_full === 2;
   const why = kept ? {} : { storage: await js(page, () => window.Module.daStorage),
@@ -432,8 +505,8 @@ try {
   // figures: software GL otherwise draws the 3D at half and the canvas at
   // one pixel per CSS pixel.
   const variants = [
-    { key: 'gameplay_full_scale', query: '?scale=1', what: 'at full 3D resolution', ok: (w) => w.scene_scale === 1 },
-    { key: 'gameplay_device_pixels', query: '?hidpi=1', what: 'in device pixels', ok: (w) => w.high_dpi === true },
+    { key: 'gameplay_full_scale', query: '?automation=1&scale=1', what: 'at full 3D resolution', ok: (w) => w.scene_scale === 1 },
+    { key: 'gameplay_device_pixels', query: '?automation=1&hidpi=1', what: 'in device pixels', ok: (w) => w.high_dpi === true },
   ];
   for (const v of web.renderer !== 'fallback' ? variants : []) {
     const c = await browser.createBrowserContext();
@@ -447,6 +520,152 @@ try {
     const size = await js(p, () => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     results[v.key] = { scene_scale: w.scene_scale, high_dpi: w.high_dpi, canvas: size, ...(await measureFps(p)) };
     check(`the gameplay scene draws ${v.what} too`, !!s && v.ok(w) && results[v.key].game_fps > 0, results[v.key]);
+    await c.close();
+  }
+
+  // ---------------------------------------------------------- installable, offline, updates
+  {
+    const c = await browser.createBrowserContext();
+    const { page: p, log: plog } = await open(c, { viewport: landscape });
+    await firstFrame(p);
+    const cdp = await p.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    const m = JSON.parse(manifest.data || '{}');
+    const icons = await js(p, async (list, base) => Promise.all(list.map(async (icon) => {
+      const r = await fetch(new URL(icon.src, base));
+      const b = new DataView(await r.arrayBuffer());
+      const png = r.ok && b.byteLength > 24 && b.getUint32(0) === 0x89504e47;
+      return { ...icon, status: r.status, actual: png ? `${b.getUint32(16)}x${b.getUint32(20)}` : null };
+    })), [...(m.icons || []), { src: 'apple-touch-icon.png', sizes: '180x180', purpose: 'apple-touch-icon' }], manifest.url);
+    const has = (size, purpose) => icons.some((i) => i.sizes === size && i.purpose === purpose);
+    check('the manifest is valid and names existing icons of the sizes phones ask for',
+      manifest.errors.length === 0 && m.name === 'Driving Academy' && m.display === 'fullscreen' && m.orientation === 'landscape'
+      && /^#[0-9a-f]{6}$/i.test(m.theme_color) && icons.every((i) => i.status === 200 && i.actual === i.sizes)
+      && has('192x192', 'any') && has('512x512', 'any') && has('192x192', 'maskable') && has('512x512', 'maskable')
+      && has('180x180', 'apple-touch-icon'), { errors: manifest.errors, name: m.name, icons });
+
+    // First visit: the worker installs this build's files whole; the page is
+    // not yet its client. After one reload it is, with the same files.
+    const stamp = (dir) => JSON.parse(/const STAMP = (\{.*\});/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1]);
+    const built = stamp(site);
+    const cached = () => js(p, async () => {
+      const out = {};
+      for (const k of await caches.keys())
+        out[k] = (await (await caches.open(k)).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+      return out;
+    });
+    const ready = await js(p, async () => {
+      const reg = await navigator.serviceWorker.ready;
+      return { active: reg.active.state, controlled: !!navigator.serviceWorker.controller };
+    });
+    const first = await cached(); // ready: the install, which fills the cache, is done
+    const siteFiles = fs.readdirSync(site).filter((f) => f !== 'sw.js').sort();
+    await p.reload({ waitUntil: 'load' });
+    await firstFrame(p);
+    const controlled = await js(p, () => navigator.serviceWorker.controller?.scriptURL ?? null);
+    check('the page is controlled by the service worker after one reload, with the whole build cached',
+      !ready.controlled && !!controlled && /\/sw\.js$/.test(controlled)
+      && JSON.stringify(first) === JSON.stringify({ [`drivingacademy-${built.build}`]: siteFiles })
+      && siteFiles.join() === Object.keys(built.files).sort().join(), { ready, controlled, cached: first });
+
+    // The network cut: the server drops every connection and the page is
+    // offline. The game still starts from the worker's cache, with its progress.
+    await automation(p, { op: 'store_set', key: 'offline_kept', type: 'int', value: 42 });
+    await until(() => js(p, () => !window.Module.daStorage.busy && window.Module.daStorage.syncs > 0), 10000);
+    serving.offline = true;
+    await p.setOfflineMode(true);
+    const onlineBefore = await js(p, () => navigator.onLine);
+    const asked = serving.log.length;
+    await p.reload({ waitUntil: 'load' });
+    const offlineStart = await firstFrame(p);
+    await sleep(500);
+    const offline = {
+      online: onlineBefore, // chromium reports a worker-served reload online again
+      online_after: await js(p, () => navigator.onLine),
+      first_frame_ms: Math.round(offlineStart),
+      frames: (await automation(p, { op: 'web' })).frames,
+      scene: (await automation(p, { op: 'scene' })).name,
+      kept: entries(await automation(p, { op: 'store' })).offline_kept,
+      reached_server: serving.log.slice(asked).map((r) => r.name).filter((n) => n !== 'sw.js'),
+      errors: plog.errors.filter((e) => !/sw\.js/.test(e)),
+    };
+    check('with the network cut the game starts from the cache and keeps its progress',
+      !offline.online && offline.first_frame_ms > 0 && offline.frames > 1 && !!offline.scene && offline.kept === 42
+      && offline.reached_server.length === 0 && offline.errors.length === 0, offline);
+    await p.setOfflineMode(false);
+    serving.offline = false;
+
+    // A new build: only index.html differs, so sw.js and the cache name do.
+    const next = fs.mkdtempSync(path.join(os.tmpdir(), 'da-web-next-'));
+    for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(next, f));
+    fs.appendFileSync(path.join(next, 'index.html'), '<!-- the next build -->\n');
+    execFileSync('python3', [path.join(repo, 'tools/stamp_service_worker.py'), path.join(repo, 'web/sw.js'), next]);
+    const nextBuild = stamp(next).build;
+    const update = () => js(p, () => new Promise((done) => {
+      navigator.serviceWorker.getRegistration().then((reg) => reg.update().then(() => {
+        const w = reg.installing;
+        if (!w) return done(reg.waiting ? 'installed' : 'no new worker');
+        const settle = () => ['installed', 'activated', 'redundant'].includes(w.state) && done(w.state);
+        w.addEventListener('statechange', settle);
+        settle();
+      }, (e) => done('update failed: ' + e.message)));
+    }));
+    const pageHtml = () => js(p, async () => (await fetch('index.html')).text());
+    // Half deployed: the new worker, the old files. Its install must fail
+    // and leave the running build alone.
+    serving.files = { 'sw.js': path.join(next, 'sw.js') };
+    const half = { outcome: await update(), caches: Object.keys(await cached()), notice: await visible(p, '#update') };
+    check('a half-deployed build is refused: the old build stays, whole',
+      half.outcome === 'redundant' && half.caches.join() === `drivingacademy-${built.build}` && !half.notice, half);
+    // Fully deployed: installed beside the running build, the page says so,
+    // and the player's tap restarts into it; the old cache goes.
+    serving.files = {};
+    serving.root = next;
+    const whole = { outcome: await update() };
+    whole.notice = await until(() => visible(p, '#update'), 3000);
+    whole.caches = Object.keys(await cached()).sort();
+    whole.running_old = !(await pageHtml()).includes('the next build');
+    const button = await js(p, () => {
+      const r = document.querySelector('#update button').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    await Promise.all([p.waitForNavigation({ waitUntil: 'load', timeout: 15000 }), p.touchscreen.tap(...button)]);
+    await firstFrame(p);
+    whole.after = { caches: Object.keys(await cached()), new_page: (await pageHtml()).includes('the next build'),
+      kept: entries(await automation(p, { op: 'store' })).offline_kept };
+    check('a new build installs whole beside the old, the page says so, a tap restarts into it',
+      whole.outcome === 'installed' && whole.notice && whole.running_old
+      && whole.caches.join() === [`drivingacademy-${built.build}`, `drivingacademy-${nextBuild}`].sort().join()
+      && whole.after.caches.join() === `drivingacademy-${nextBuild}` && whole.after.new_page && whole.after.kept === 42, whole);
+    serving.root = site;
+    fs.rmSync(next, { recursive: true, force: true });
+    await c.close();
+  }
+
+  // ---------------------------------------------------------- automation only for tests
+  {
+    const c = await browser.createBrowserContext();
+    const { page: p } = await open(c, { viewport: landscape, query: '' });
+    await firstFrame(p);
+    const probe = await js(p, () => {
+      const call = (req) => JSON.parse(Module.ccall('da_automation', 'string', ['string'], [JSON.stringify(req)]));
+      const tries = { entry: typeof window.daAutomation };
+      tries.store_set = call({ op: 'store_set', key: 'injected', type: 'int', value: 1 });
+      tries.ad_finish = call({ op: 'ad_finish', watched: true });
+      // Rewriting the address and opening the entry by hand gains nothing.
+      history.replaceState(null, '', '?automation=1');
+      Module.daOpenAutomation();
+      tries.rewritten = JSON.parse(window.daAutomation(JSON.stringify({ op: 'store_set', key: 'injected', type: 'int', value: 2 })));
+      return tries;
+    });
+    await p.close();
+    // The same visitor's store, read by a page opened for testing.
+    const { page: q } = await open(c, { viewport: landscape });
+    await firstFrame(q);
+    const injected = entries(await automation(q, { op: 'store' })).injected ?? null;
+    check('without ?automation=1 no page script reaches automation',
+      probe.entry === 'undefined' && [probe.store_set, probe.ad_finish, probe.rewritten].every((a) => a.ok === false)
+      && injected === null, { ...probe, injected });
     await c.close();
   }
 

@@ -38,6 +38,13 @@ Result<void> FieldCodec<Binding>::load(Binding& v, const Node& n, LoadContext& c
             fmt::format("operation {}.{} takes {} argument", v.component, v.operation,
                 want == ArgKind::None ? std::string("no") : std::string("an ") + arg_kind_name(want))));
     };
+    if (arg && arg->is_number()) {
+        const std::string range = want == ArgKind::Int ? detail::int_range_error(*arg)
+            : want == ArgKind::Float                   ? detail::float_range_error(*arg)
+                                                       : std::string();
+        if (!range.empty())
+            return fail(ctx.error_at(*arg, range));
+    }
     if (!arg || arg->is_null()) {
         if (want != ArgKind::None && want != ArgKind::Object)
             return wrong(n);

@@ -75,6 +75,17 @@ std::size_t live_count()
 }
 } // namespace handles
 
+EmptyRefError::EmptyRefError(const void* ref)
+    : ScriptError("empty reference used (its target is missing or was destroyed)")
+    , m_ref(ref)
+{
+}
+
+void throw_empty_ref(const void* ref)
+{
+    throw EmptyRefError(ref);
+}
+
 int parse_int(const std::string& text)
 {
     int value = 0;

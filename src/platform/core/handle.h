@@ -38,6 +38,20 @@ Tracked* resolve(HandleId id);
 std::size_t live_count();
 } // namespace handles
 
+// Thrown by an empty handle used through -> or *. It carries the address of
+// the handle, so the error boundary can name the field or static it is.
+class EmptyRefError : public ScriptError {
+public:
+    explicit EmptyRefError(const void* ref);
+    const void* ref() const { return m_ref; }
+
+private:
+    const void* m_ref;
+};
+
+// Out of line: the throw stays off the path of every handle that is set.
+[[noreturn]] void throw_empty_ref(const void* ref);
+
 // A weak handle. Reads empty once its target is destroyed; using an empty
 // handle through -> or * is a script error.
 template <class T> class Ref {
@@ -84,7 +98,7 @@ private:
     {
         T* t = get();
         if (!t)
-            throw ScriptError("empty reference used (its target is missing or was destroyed)");
+            throw_empty_ref(this);
         return *t;
     }
 

@@ -1,7 +1,9 @@
 #include "platform/core/reflection.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/log.h"
 
@@ -75,12 +77,17 @@ std::vector<const FieldInfo*> ClassInfo::all_fields() const
     return out;
 }
 
+ClassInfo* Registry::registered(std::string_view name) const
+{
+    auto it = m_by_name.find(name);
+    if (it == m_by_name.end())
+        return nullptr;
+    log::get("core")->warn("class {} registered twice; the first registration stays", name);
+    return it->second.get();
+}
+
 ClassInfo& Registry::insert(std::unique_ptr<ClassInfo> info)
 {
-    if (auto it = m_by_name.find(info->name); it != m_by_name.end()) {
-        log::get("core")->warn("class {} registered twice; the first registration stays", info->name);
-        return *it->second;
-    }
     ClassInfo* raw = info.get();
     m_by_type[raw->type] = raw;
     m_by_name.emplace(raw->name, std::move(info));
@@ -117,6 +124,30 @@ std::unique_ptr<Component> Registry::create(std::string_view name) const
     return comp;
 }
 
+std::string describe_failure(const Component* c, const std::exception& e)
+{
+    const auto* empty = dynamic_cast<const EmptyRefError*>(&e);
+    if (!empty)
+        return e.what();
+    const auto where = [](const std::string& name, std::size_t index, bool list) {
+        return list ? fmt::format("{}[{}]", name, index) : name;
+    };
+    constexpr std::string_view why = "is empty (its target is missing or was destroyed)";
+    // Components reach a callback only once attached to their object.
+    if (const ClassInfo* cls = c ? registry().find(typeid(*c)) : nullptr)
+        for (const FieldInfo* f : cls->all_fields())
+            if (f->find_ref)
+                if (auto i = f->find_ref(*c, empty->ref()))
+                    return fmt::format("{}.{} on {} {}", c->class_name(),
+                        where(f->name, *i, f->kind == FieldKind::List), c->object().path(), why);
+    for (const auto& s : statics().entries())
+        if (s.find_ref)
+            if (auto i = s.find_ref(empty->ref()))
+                return fmt::format(
+                    "static {}.{} {}", s.cls, where(s.field, *i, s.type_name.starts_with("list of ")), why);
+    return e.what();
+}
+
 Registry& registry()
 {
     static Registry r; // filled once at start-up, read for the whole process
@@ -137,20 +168,46 @@ Result<bool> load_bool(const Node& n, LoadContext& ctx)
     return n.as_bool();
 }
 
+std::string int_range_error(const Node& n)
+{
+    constexpr auto lo = std::numeric_limits<int>::min();
+    constexpr auto hi = std::numeric_limits<int>::max();
+    // Integers past int64 parse as floating point: still whole numbers.
+    const double d = n.as_number();
+    const bool outside = n.is_int() ? n.as_int() < lo || n.as_int() > hi
+                                    : std::isfinite(d) && std::trunc(d) == d && (d < lo || d > hi);
+    if (!outside)
+        return {};
+    return fmt::format("{} is outside the whole-number range {}..{}",
+        n.is_int() ? std::to_string(n.as_int()) : fmt::format("{}", d), lo, hi);
+}
+
+std::string float_range_error(const Node& n)
+{
+    constexpr double max = std::numeric_limits<float>::max();
+    const double d = n.as_number();
+    if (d >= -max && d <= max)
+        return {};
+    return fmt::format("{} is outside the number range -{}..{}", d, max, max);
+}
+
 Result<int> load_int(const Node& n, LoadContext& ctx)
 {
-    if (!n.is_int())
+    if (!n.is_number())
         return fail(ctx.error_at(n, fmt::format("expected a whole number, found {}", n.kind_name())));
-    const auto v = n.as_int();
-    if (v < INT32_MIN || v > INT32_MAX)
-        return fail(ctx.error_at(n, "number out of range for a whole number"));
-    return static_cast<int>(v);
+    if (std::string e = int_range_error(n); !e.empty())
+        return fail(ctx.error_at(n, e));
+    if (!n.is_int())
+        return fail(ctx.error_at(n, "expected a whole number, found number"));
+    return static_cast<int>(n.as_int());
 }
 
 Result<float> load_float(const Node& n, LoadContext& ctx)
 {
     if (!n.is_number())
         return fail(ctx.error_at(n, fmt::format("expected a number, found {}", n.kind_name())));
+    if (std::string e = float_range_error(n); !e.empty())
+        return fail(ctx.error_at(n, e));
     return static_cast<float>(n.as_number());
 }
 
@@ -177,6 +234,8 @@ Result<Vec4> load_vector(const Node& n, LoadContext& ctx, int min_size, int max_
         if (!items[i].is_number())
             return fail(
                 ctx.error_at(items[i], fmt::format("expected {}, found {}", what(), items[i].kind_name())));
+        if (std::string e = float_range_error(items[i]); !e.empty())
+            return fail(ctx.error_at(items[i], e));
         v[static_cast<int>(i)] = static_cast<float>(items[i].as_number());
     }
     return v;
@@ -191,10 +250,12 @@ Result<Quat> load_quat(const Node& n, LoadContext& ctx)
             const Node* k = n.find(keys[i]);
             if (!k || !k->is_number())
                 return fail(ctx.error_at(n, "a quaternion needs numbers x, y, z and w"));
+            if (std::string e = float_range_error(*k); !e.empty())
+                return fail(ctx.error_at(*k, e));
             q[i] = static_cast<float>(k->as_number());
         }
         Quat r(q[3], q[0], q[1], q[2]);
-        if (glm::length(r) < 1e-6f)
+        if (!(glm::length(r) >= 1e-6f && std::isfinite(glm::length(r))))
             return fail(ctx.error_at(n, "a quaternion of zero length"));
         return glm::normalize(r);
     }
@@ -253,14 +314,4 @@ Node save_ref(const Tracked* t)
 }
 
 } // namespace detail
-} // namespace engine
-
-#include "platform/core/statics.h"
-
-namespace engine {
-Statics& statics()
-{
-    static Statics s; // the game's statics live for the process
-    return s;
-}
 } // namespace engine

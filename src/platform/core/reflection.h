@@ -1,9 +1,12 @@
 // src/platform/core/reflection.h
 #pragma once
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +16,7 @@
 
 #include "platform/core/assert.h"
 #include "platform/core/object.h"
+#include "platform/core/statics.h"
 #include "platform/json/json.h"
 #include "platform/json/result.h"
 
@@ -92,6 +96,10 @@ struct FieldInfo {
     std::function<Result<void>(Component&, const Node&, LoadContext&)> load;
     std::function<Node(const Component&)> save;
     std::function<void(Component&, const RemapFn&)> remap; // empty for non-reference fields
+    // Reference fields: the position of the handle at `ref` within this field
+    // of `c` (0 for a single reference, the entry's index in a list); nullopt
+    // when `ref` is none of its handles. Empty for other fields.
+    std::function<std::optional<std::size_t>(const Component& c, const void* ref)> find_ref;
 };
 
 struct OpInfo {
@@ -135,12 +143,20 @@ public:
     std::unique_ptr<Component> create(std::string_view name) const;
 
 private:
+    // The class already registered under that name (logged), or nullptr.
+    ClassInfo* registered(std::string_view name) const;
     ClassInfo& insert(std::unique_ptr<ClassInfo> info);
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> m_by_name;
     std::map<std::type_index, ClassInfo*> m_by_type;
 };
 
 Registry& registry();
+
+// The text the error boundary logs for `e`, thrown in a callback of `c`. An
+// empty reference that is one of `c`'s reflected fields, or a static, is
+// named: "GameStarter.callPanel on Canvas/starter is empty (...)"; anything
+// else keeps its own message.
+std::string describe_failure(const Component* c, const std::exception& e);
 
 // ---- field codecs: one per C++ field type ---------------------------------
 
@@ -154,6 +170,10 @@ Result<std::string> load_text(const Node& n, LoadContext& ctx);
 Result<Vec4> load_vector(const Node& n, LoadContext& ctx, int min_size, int max_size);
 Result<Quat> load_quat(const Node& n, LoadContext& ctx);
 Result<Color> load_color(const Node& n, LoadContext& ctx);
+// Why a number does not fit an int or a float field (naming the range), or
+// empty when it fits.
+std::string int_range_error(const Node& n);
+std::string float_range_error(const Node& n);
 Node save_vector(const float* v, int n);
 Node save_ref(const Tracked* t);
 Object* object_of(Tracked* t);
@@ -298,6 +318,10 @@ template <> struct FieldCodec<Ref<Object>> {
         if (Object* o = v.get())
             v = f(o);
     }
+    static std::optional<std::size_t> find_ref(const Ref<Object>& v, const void* ref)
+    {
+        return static_cast<const void*>(&v) == ref ? std::optional<std::size_t>(0) : std::nullopt;
+    }
 };
 
 const ClassInfo* class_of_type(std::type_index t);
@@ -348,6 +372,10 @@ template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<
             }
         }
     }
+    static std::optional<std::size_t> find_ref(const Ref<T>& v, const void* ref)
+    {
+        return static_cast<const void*>(&v) == ref ? std::optional<std::size_t>(0) : std::nullopt;
+    }
 };
 
 template <class T> struct FieldCodec<List<T>> {
@@ -382,6 +410,20 @@ template <class T> struct FieldCodec<List<T>> {
         if constexpr (requires(T & t) { E::remap(t, f); })
             for (auto& e : v)
                 E::remap(e, f);
+    }
+    static std::optional<std::size_t> find_ref(const List<T>& v, const void* ref) requires
+        requires(const T& t)
+    {
+        E::find_ref(t, ref);
+    }
+    {
+        std::size_t i = 0;
+        for (const auto& e : v) {
+            if (E::find_ref(e, ref))
+                return i;
+            ++i;
+        }
+        return std::nullopt;
     }
 };
 
@@ -436,7 +478,35 @@ public:
         f.save = [member](const Component& c) { return C::save(static_cast<const T&>(c).*member); };
         if constexpr (requires(M & m, const RemapFn& fn) { C::remap(m, fn); })
             f.remap = [member](Component& c, const RemapFn& fn) { C::remap(static_cast<T&>(c).*member, fn); };
+        if constexpr (requires(const M& m, const void* p) { C::find_ref(m, p); })
+            f.find_ref = [member](const Component& c, const void* ref) {
+                return C::find_ref(static_cast<const T&>(c).*member, ref);
+            };
         m_info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A static of the class: shared state that lives for the process. Its
+    // launch value, which statics().reset() restores, is the value it holds
+    // now (its initialiser, as classes register at start-up) or `launch`.
+    template <class M> ClassBuilder& static_field(std::string name, M* ptr)
+    {
+        return static_field(std::move(name), ptr, *ptr);
+    }
+    template <class M> ClassBuilder& static_field(std::string name, M* ptr, std::type_identity_t<M> launch)
+    {
+        using C = FieldCodec<M>;
+        Statics::Entry e;
+        e.cls = m_info.name;
+        e.field = std::move(name);
+        e.type_name = C::name();
+        e.address = ptr;
+        e.get = [ptr] { return C::save(*ptr); };
+        e.set = [ptr](const Node& n, LoadContext& ctx) { return C::load(*ptr, n, ctx); };
+        e.reset = [ptr, launch = std::move(launch)] { *ptr = launch; };
+        if constexpr (requires(const M& m, const void* p) { C::find_ref(m, p); })
+            e.find_ref = [ptr](const void* ref) { return C::find_ref(*ptr, ref); };
+        statics().add(std::move(e));
         return *this;
     }
 
@@ -546,6 +616,8 @@ private:
 
 template <class T> ClassInfo& Registry::add(std::string name)
 {
+    if (ClassInfo* known = registered(name))
+        return *known; // the first registration stays, reflected once
     auto info = std::make_unique<ClassInfo>();
     info->name = std::move(name);
     info->type = typeid(T);

@@ -1,42 +1,49 @@
 // src/platform/core/statics.h
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/core/reflection.h"
+#include "platform/json/json.h"
+#include "platform/json/result.h"
 
 namespace engine {
 
-// The game's process-wide shared state (static fields of its classes),
-// registered once so automation can read and set it by class and field.
+using content::Node;
+class LoadContext;
+
+// The game's process-wide shared state: the static fields of its classes.
+// Each class declares its statics in its reflect() (ClassBuilder::static_field)
+// with their launch values; automation reads and sets them by class and field,
+// and reset() puts them all back, as a new launch would. Scene loads leave
+// them alone.
 class Statics {
 public:
     struct Entry {
         std::string cls;
         std::string field;
         std::string type_name;
+        const void* address = nullptr; // the static itself
         std::function<Node()> get;
         std::function<Result<void>(const Node&, LoadContext&)> set;
+        std::function<void()> reset; // back to the launch value
+        // References: the position of the handle at `ref` within this static
+        // (0, or the entry of a list); nullopt when it is none of its handles.
+        // Empty for statics that hold no references.
+        std::function<std::optional<std::size_t>(const void* ref)> find_ref;
     };
 
-    template <class T> void add(std::string cls, std::string field, T* ptr)
-    {
-        using C = FieldCodec<T>;
-        m_entries.push_back(
-            Entry { std::move(cls), std::move(field), C::name(), [ptr] { return C::save(*ptr); },
-                [ptr](const Node& n, LoadContext& ctx) { return C::load(*ptr, n, ctx); } });
-    }
+    // A static already present (its class registered again) keeps its first entry.
+    void add(Entry e);
+    // Every static back to its launch value.
+    void reset();
 
     const std::vector<Entry>& entries() const { return m_entries; }
-    const Entry* find(std::string_view cls, std::string_view field) const
-    {
-        for (const auto& e : m_entries)
-            if (e.cls == cls && e.field == field)
-                return &e;
-        return nullptr;
-    }
+    const Entry* find(std::string_view cls, std::string_view field) const;
 
 private:
     std::vector<Entry> m_entries;

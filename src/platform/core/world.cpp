@@ -140,7 +140,7 @@ void World::run_hook(unsigned hook)
                 hook == Behaviour::kStep        ? "every step"
                     : hook == Behaviour::kFrame ? "every frame"
                                                 : "after every frame",
-                e.what());
+                describe_failure(b, e));
         }
     }
     if (m_running_dirty)
@@ -292,7 +292,7 @@ bool World::guard(const Component* c, std::string_view callback, const std::func
         f();
         return true;
     } catch (const std::exception& e) {
-        record_error(c, callback, e.what());
+        record_error(c, callback, describe_failure(c, e));
     } catch (...) {
         record_error(c, callback, "unknown error");
     }
@@ -444,7 +444,7 @@ bool World::resume(RoutineEntry& e)
         try {
             std::rethrow_exception(p.error);
         } catch (const std::exception& ex) {
-            record_error(b, "routine", ex.what());
+            record_error(b, "routine", describe_failure(b, ex));
         } catch (...) {
             record_error(b, "routine", "unknown error");
         }

@@ -224,7 +224,7 @@ public:
     {
         const std::string_view key(s, length);
         if (is_duplicate(key))
-            return stop(string_start(), fmt::format("duplicate key \"{}\"", key));
+            return stop(string_start(), fmt::format("duplicate key \"{}\"", one_line(key)));
         m_keys.emplace_back(key);
         if (m_open.back().index)
             m_open.back().index->emplace(key);
@@ -621,6 +621,18 @@ const Node* Node::find(std::string_view key) const
     return nullptr;
 }
 
+Node* Node::item_at(std::size_t i)
+{
+    auto* v = std::get_if<std::vector<Node>>(&m_value);
+    return v != nullptr && i < v->size() ? &(*v)[i] : nullptr;
+}
+
+Node* Node::member_at(std::size_t i)
+{
+    auto* v = std::get_if<std::vector<Member>>(&m_value);
+    return v != nullptr && i < v->size() ? &(*v)[i].second : nullptr;
+}
+
 Node& Node::set(std::string key, Node value)
 {
     if (!is_object())
@@ -713,6 +725,26 @@ std::string write(const Node& node)
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
     write_node(w, node);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string one_line(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f)
+            out += fmt::format("\\x{:02x}", u);
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string write_pretty(const Node& node)

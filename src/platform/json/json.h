@@ -65,6 +65,12 @@ public:
     // The member with that key, or nullptr (also when this is not an object).
     const Node* find(std::string_view key) const;
 
+    // In-place editing of a tree, positions kept: the i-th entry of an array
+    // or the value of the i-th member of an object; nullptr when out of range
+    // or of another kind.
+    Node* item_at(std::size_t i);
+    Node* member_at(std::size_t i);
+
     // Object builder: adds the member, or replaces the value of an existing
     // key in place. A node that is not an object becomes an empty one first.
     Node& set(std::string key, Node value);
@@ -108,5 +114,9 @@ std::string write(const Node& node);
 
 // The same, indented by two spaces per level, no trailing newline.
 std::string write_pretty(const Node& node);
+
+// Text as it may appear inside a one-line message: control characters
+// (a key or name holding "\n", say) written as escapes.
+std::string one_line(std::string_view text);
 
 } // namespace engine::content

@@ -82,9 +82,13 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(stmt); }
 };
 
-// Opens the file read-only into handle; false when it holds no events table.
+// Opens the file read-only into handle; false when it holds no events table
+// or does not exist (a first run: nothing is created for it).
 Result<bool> open_events(ReadOnlyDb& handle, const std::filesystem::path& file)
 {
+    std::error_code ec;
+    if (std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found)
+        return false;
     if (sqlite3_open_v2(file.c_str(), &handle.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return fail("analytics: {} cannot be opened ({})", file.string(), db_error(handle.db));
     sqlite3* db = handle.db;

@@ -86,13 +86,15 @@ private:
 // A session id: 16 lower-case hex digits drawn from the seed.
 std::string make_session_id(std::uint64_t seed);
 
-// Every stored event, oldest first. A file without the table reads empty.
+// Every stored event, oldest first. A missing file, or one without the
+// table, reads empty.
 Result<std::vector<StoredEvent>> read_events(const std::filesystem::path& db);
 
 // A text table of the stored events: per mode, the level funnel (starts,
 // pauses, completions, fails by level) from names shaped
 // "<mode>_level_<n>_<start|pause|complete|fail>"; every other event as a
-// count by name. An unreadable file is an error.
+// count by name. A missing file reports no events and is not created; an
+// unreadable file is an error.
 Result<std::string> analytics_report(const std::filesystem::path& db);
 
 } // namespace engine::services

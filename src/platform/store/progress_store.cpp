@@ -1,12 +1,14 @@
 #include "platform/store/progress_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <ctime>
 #include <system_error>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
@@ -14,11 +16,11 @@
 namespace engine::store {
 
 // The outcome of one attempt to open the file: a store, or why not and
-// whether the file itself is broken (then it is moved aside and a fresh one
-// starts) or merely unusable right now (locked, unreadable: an error).
+// whether the file itself is unusable (broken or unreadable: then it is moved
+// aside and a fresh one starts) or merely busy right now (locked: an error).
 struct ProgressStore::Attempt {
     std::optional<ProgressStore> store;
-    bool corrupt = false;
+    bool unusable = false;
     std::string reason;
 };
 
@@ -49,11 +51,26 @@ Type type_of_value(const Value& v)
     return Type::Text;
 }
 
-bool is_corruption(int rc)
+// Broken, or not even readable (a file that is only not writable opens
+// read-only instead).
+bool is_unusable(sqlite3* db, int rc)
 {
     const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+        || (primary == SQLITE_CANTOPEN && db != nullptr && sqlite3_system_errno(db) == EACCES);
 }
+
+// Error messages start with the module; log lines get it from the logger.
+std::string_view without_module(std::string_view message)
+{
+    constexpr std::string_view prefix = "store: ";
+    return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
+constexpr const char* session_only_notice
+    = "Progress cannot be saved on this device: it is kept until the game closes.";
+constexpr const char* held_back_notice
+    = "Progress could not be saved: it is kept while the game runs and saved once saving works again.";
 
 std::string local_timestamp()
 {
@@ -65,9 +82,10 @@ std::string local_timestamp()
     return std::string(buf, n);
 }
 
-// Renames the broken file (and its write-ahead log, so the kept copy opens
-// with it and the fresh store does not replay it) to <name>.<time>.bad.
-Result<fs::path> move_aside(const fs::path& file)
+// Renames the unusable file or directory (and its write-ahead log, so the
+// kept copy opens with it and the fresh store does not replay it) to
+// <name>.<time>.bad.
+Result<fs::path> move_aside(const fs::path& file, std::string_view why)
 {
     const std::string stamp = local_timestamp();
     fs::path bad;
@@ -81,13 +99,47 @@ Result<fs::path> move_aside(const fs::path& file)
     }
     fs::rename(file, bad, ec);
     if (ec)
-        return fail("store: {} is unreadable and cannot be moved aside to {}: {}", file.string(),
+        return fail("store: {} is unusable ({}) and cannot be moved aside to {}: {}", file.string(), why,
             bad.string(), ec.message());
     const fs::path wal = file.string() + "-wal";
     if (fs::exists(wal, ec))
         fs::rename(wal, bad.string() + "-wal", ec);
     fs::remove(file.string() + "-shm", ec); // an index of the log, rebuilt on open
     return bad;
+}
+
+// Reads the progress table into values; rows of an unknown type or with a
+// value of the wrong kind are counted in skipped. SQLITE_DONE on success.
+template <class Map> int load_values(sqlite3* db, Map& values, int& skipped)
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM progress", -1, &s, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(s, sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        return rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        std::string k(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        const int code = sqlite3_column_int(s, 1);
+        const int storage = sqlite3_column_type(s, 2);
+        if (code == type_code(Type::Int) && storage == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+            if (v >= INT_MIN && v <= INT_MAX) {
+                values.emplace(std::move(k), Value(static_cast<int>(v)));
+                continue;
+            }
+        } else if (code == type_code(Type::Float) && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            values.emplace(std::move(k), Value(static_cast<float>(sqlite3_column_double(s, 2))));
+            continue;
+        } else if (code == type_code(Type::Text) && storage == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+            values.emplace(std::move(k),
+                Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 2)))));
+            continue;
+        }
+        ++skipped;
+    }
+    return rc;
 }
 
 } // namespace
@@ -124,7 +176,7 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
         file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Db db(raw);
     auto failed = [&](int code, std::string reason) {
-        out.corrupt = is_corruption(code);
+        out.unusable = is_unusable(db.get(), code);
         out.reason = std::move(reason);
         return std::move(out);
     };
@@ -180,6 +232,28 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
             return failed(SQLITE_CORRUPT, "the progress table has another shape");
     }
 
+    Cache cache;
+    auto load = [&] {
+        int skipped = 0;
+        const int code = fresh ? SQLITE_DONE : load_values(db.get(), cache, skipped);
+        if (skipped > 0)
+            log::get("store")->warn(
+                "{}: {} entries with an unknown type or a mismatched value ignored; they read "
+                "as missing until written again",
+                file.string(), skipped);
+        return code;
+    };
+
+    // A file that opens read-only (its permissions) still gives its values
+    // for this session.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        if (rc = load(); rc != SQLITE_DONE)
+            return sqlite_failed(rc);
+        out.store.emplace(
+            make_session_only(file, std::move(cache), fmt::format("{} is read-only", file.string())));
+        return out;
+    }
+
     keep_on_close(0);
 
 #ifdef __EMSCRIPTEN__
@@ -213,44 +287,8 @@ ProgressStore::Attempt ProgressStore::try_open(const fs::path& file)
         if (rc = sqlite3_exec(db.get(), create, nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return sqlite_failed(rc);
     }
-    if (sqlite3_db_readonly(db.get(), "main") == 1)
-        log::get("store")->warn("{} is read-only; progress will not be saved", file.string());
-
-    Cache cache;
-    int skipped = 0;
-    if (rc = prepare("SELECT key, type, value FROM progress", stmt); rc != SQLITE_OK)
+    if (rc = load(); rc != SQLITE_DONE)
         return sqlite_failed(rc);
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        sqlite3_stmt* s = stmt.get();
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        std::string k(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-        const int code = sqlite3_column_int(s, 1);
-        const int storage = sqlite3_column_type(s, 2);
-        if (code == type_code(Type::Int) && storage == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-            if (v >= INT_MIN && v <= INT_MAX) {
-                cache.emplace(std::move(k), Value(static_cast<int>(v)));
-                continue;
-            }
-        } else if (code == type_code(Type::Float) && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            cache.emplace(std::move(k), Value(static_cast<float>(sqlite3_column_double(s, 2))));
-            continue;
-        } else if (code == type_code(Type::Text) && storage == SQLITE_TEXT) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            cache.emplace(std::move(k),
-                Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 2)))));
-            continue;
-        }
-        ++skipped;
-    }
-    if (rc != SQLITE_DONE)
-        return sqlite_failed(rc);
-    stmt.reset();
-    if (skipped > 0)
-        log::get("store")->warn(
-            "{}: {} entries with an unknown type or a mismatched value ignored; they read "
-            "as missing until written again",
-            file.string(), skipped);
 
     Stmt upsert;
     const char* sql = "INSERT INTO progress (key, type, value) VALUES (?1, ?2, ?3)"
@@ -267,28 +305,96 @@ Result<ProgressStore> ProgressStore::open(const fs::path& file)
     if (auto dir = ensure_dir(file.parent_path()); !dir)
         return tl::unexpected(dir.error());
     std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (fs::is_directory(status))
-        return fail("store: {} is a directory, not a store file; progress cannot be saved", file.string());
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
-        return fail("store: {} is not a regular file; progress cannot be saved", file.string());
+    const auto status = fs::status(file, ec); // through a link: what SQLite would open
+    std::string unusable;
+    if (fs::is_directory(status)) {
+        unusable = "a directory is in its place";
+    } else if (fs::exists(status) && !fs::is_regular_file(status)) {
+        unusable = "not a regular file";
+    } else {
+        Attempt first = try_open(file);
+        if (first.store)
+            return std::move(*first.store);
+        if (!first.unusable)
+            return fail("store: cannot open {}: {}", file.string(), first.reason);
+        unusable = std::move(first.reason);
+    }
 
-    Attempt first = try_open(file);
-    if (first.store)
-        return std::move(*first.store);
-    if (!first.corrupt)
-        return fail("store: cannot open {}: {}", file.string(), first.reason);
-
-    auto bad = move_aside(file);
+    auto bad = move_aside(file, unusable);
     if (!bad)
         return tl::unexpected(bad.error());
     log::get("store")->warn(
-        "{} unreadable ({}); moved to {}, starting fresh", file.string(), first.reason, bad->string());
+        "{} unusable ({}); moved to {}, starting fresh", file.string(), unusable, bad->string());
 
     Attempt second = try_open(file);
     if (second.store)
         return std::move(*second.store);
     return fail("store: cannot open a fresh {}: {}", file.string(), second.reason);
+}
+
+ProgressStore ProgressStore::open_or_session_only(const fs::path& file)
+{
+    auto opened = open(file);
+    if (opened)
+        return std::move(*opened);
+    // The file may still be readable (a read-only directory, another process
+    // holding it): the player keeps seeing their progress.
+    std::error_code ec;
+    Cache values;
+    if (fs::is_regular_file(file, ec))
+        if (auto read = read_only_values(file))
+            values = std::move(*read);
+    return make_session_only(file, std::move(values), std::string(without_module(opened.error().message)));
+}
+
+ProgressStore ProgressStore::session_only(std::string reason)
+{
+    return make_session_only({}, {}, std::move(reason));
+}
+
+ProgressStore ProgressStore::make_session_only(fs::path file, Cache cache, std::string reason)
+{
+    if (cache.empty())
+        log::get("store")->error("{}; progress is kept for this session only", reason);
+    else
+        log::get("store")->error(
+            "{}; its {} saved value(s) read, changes are kept for this session only", reason, cache.size());
+    ProgressStore store(std::move(file), {}, {}, std::move(cache));
+    store.m_session_only = true;
+    store.m_session_reason = std::move(reason);
+    store.m_notice = Notice::Due;
+    return store;
+}
+
+std::optional<ProgressStore::Cache> ProgressStore::read_only_values(const fs::path& file)
+{
+    auto read = [](const std::string& name, int flags) -> std::optional<Cache> {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        Db db(raw);
+        Cache values;
+        int skipped = 0;
+        if (rc != SQLITE_OK || load_values(db.get(), values, skipped) != SQLITE_DONE)
+            return std::nullopt;
+        return values;
+    };
+    if (auto values = read(file.string(), SQLITE_OPEN_READONLY))
+        return values;
+    // A log's index cannot be made in a read-only directory. Without a log
+    // the file holds every committed value and reads as a plain file; and no
+    // one can be writing it there (it would need a log).
+    std::error_code ec;
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (::access(dir.c_str(), W_OK) == 0 || fs::exists(file.string() + "-wal", ec) || ec)
+        return std::nullopt;
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return read(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 const Value* ProgressStore::find(std::string_view key) const
@@ -353,14 +459,36 @@ Result<void> ProgressStore::set(std::string_view key, Value value)
 
 Result<void> ProgressStore::write(std::string_view key, Value value)
 {
-    if (!m_db)
+    if (!m_db && !m_session_only)
         return fail("store: cannot save '{}': this store was moved from", key);
+    auto where = [&] { return m_file.empty() ? std::string() : " to " + m_file.string(); };
     if (const float* f = std::get_if<float>(&value); f && std::isnan(*f))
-        return fail("store: cannot save '{}' to {}: NaN is not a storable number", key, m_file.string());
+        return fail("store: cannot save '{}'{}: NaN is not a storable number", key, where());
     if (key.size() > INT_MAX
         || (std::holds_alternative<std::string>(value) && std::get<std::string>(value).size() > INT_MAX))
-        return fail("store: cannot save '{}' to {}: too long", key, m_file.string());
+        return fail("store: cannot save '{}'{}: too long", key, where());
 
+    // The value reads back whatever happens to the file: the game plays on.
+    if (auto it = m_cache.find(key); it != m_cache.end())
+        it->second = std::move(value);
+    else
+        m_cache.emplace(std::string(key), std::move(value));
+
+    if (m_session_only)
+        return fail("store: '{}' is kept for this session only: {}", key, m_session_reason);
+    if (std::string why = save(key); !why.empty()) {
+        held_back(key, why);
+        return fail("store: cannot save '{}'{}: {}; it is kept for this session only, unless a later "
+                    "save succeeds",
+            key, where(), why);
+    }
+    if (m_after_write)
+        m_after_write();
+    return {};
+}
+
+std::string ProgressStore::upsert(std::string_view key, const Value& value)
+{
     sqlite3_stmt* s = m_upsert.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(s, 2, type_code(type_of_value(value)));
@@ -373,19 +501,61 @@ Result<void> ProgressStore::write(std::string_view key, Value value)
         sqlite3_bind_text(s, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
     const int rc = sqlite3_step(s);
-    std::string reason = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(m_db.get()));
+    std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(m_db.get()));
     sqlite3_reset(s);
     sqlite3_clear_bindings(s); // the bound text is borrowed
-    if (rc != SQLITE_DONE)
-        return fail("store: cannot save '{}' to {}: {}", key, m_file.string(), reason);
+    return why;
+}
 
-    if (auto it = m_cache.find(key); it != m_cache.end())
-        it->second = std::move(value);
-    else
-        m_cache.emplace(std::string(key), std::move(value));
-    if (m_after_write)
-        m_after_write();
+std::string ProgressStore::save(std::optional<std::string_view> key)
+{
+    if (m_unsaved.empty()) // the common case: one statement, its own transaction
+        return key ? upsert(*key, *find(*key)) : std::string();
+
+    // Held-back values go in with this one, all or none, so the file never
+    // holds a newer value next to an older held-back one it overtook.
+    sqlite3* db = m_db.get();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    std::string why = key ? upsert(*key, *find(*key)) : std::string();
+    for (const auto& k : m_unsaved)
+        if (why.empty())
+            why = upsert(k, *find(k));
+    if (why.empty() && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = sqlite3_errmsg(db);
+    if (!why.empty()) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // may have ended already
+        return why;
+    }
+    log::get("store")->info("saving to {} again; {} held-back value(s) saved", m_file.string(),
+        m_unsaved.size() - (key && m_unsaved.contains(*key) ? 1 : 0));
+    m_unsaved.clear();
     return {};
+}
+
+void ProgressStore::held_back(std::string_view key, const std::string& why)
+{
+    if (m_unsaved.empty())
+        log::get("store")->warn("cannot save to {} ({}); progress is kept for this session and saving is "
+                                "retried with each write and at scene loads",
+            m_file.string(), why);
+    if (!m_unsaved.contains(key))
+        m_unsaved.emplace(key);
+    if (m_notice == Notice::None)
+        m_notice = Notice::Due;
+}
+
+bool ProgressStore::is_durable() const
+{
+    return m_db && !m_session_only && m_unsaved.empty();
+}
+
+std::optional<std::string> ProgressStore::take_not_durable_notice()
+{
+    if (m_notice != Notice::Due)
+        return std::nullopt;
+    m_notice = Notice::Given;
+    return m_session_only ? session_only_notice : held_back_notice;
 }
 
 std::vector<std::pair<std::string, Value>> ProgressStore::entries() const
@@ -397,11 +567,16 @@ std::vector<std::pair<std::string, Value>> ProgressStore::entries() const
 
 Result<void> ProgressStore::checkpoint()
 {
+    if (m_session_only)
+        return {};
+    if (!m_db)
+        return fail("store: cannot checkpoint: this store was moved from");
+    // A failed retry was said when the values were first held back.
+    if (!m_unsaved.empty() && save(std::nullopt).empty() && m_after_write)
+        m_after_write();
 #ifdef __EMSCRIPTEN__
     return {};
 #else
-    if (!m_db)
-        return fail("store: cannot checkpoint: this store was moved from");
     // PASSIVE never waits on another connection; what it cannot copy now
     // stays in the log for the next checkpoint.
     const int rc

@@ -29,7 +29,7 @@ inline std::vector<std::string>& events()
 // its object's name.
 class Probe final : public Behaviour {
 public:
-    enum class Fault { None, Throw, EmptyRef, BadIndex };
+    enum class Fault { None, Throw, EmptyRef, EmptyEntry, EmptyCopy, EmptyStatic, BadIndex };
 
     std::string label;
     bool log_frames = false;
@@ -42,6 +42,7 @@ public:
     List<int> items;
     List<Ref<Object>> targets;
     List<Binding> clicks;
+    static inline Ref<Probe> leader; // shared by every Probe
 
     static void reflect(ClassBuilder<Probe>& b)
     {
@@ -61,7 +62,8 @@ public:
             .operation("ping", &Probe::ping)
             .operation("set_count", &Probe::set_count)
             .operation("wake_other", &Probe::wake_other)
-            .operation("sleep_other", &Probe::sleep_other);
+            .operation("sleep_other", &Probe::sleep_other)
+            .static_field("leader", &Probe::leader);
     }
 
     void ping() { note("ping"); }
@@ -108,6 +110,17 @@ protected:
             throw std::runtime_error("boom");
         case Fault::EmptyRef:
             count = peer->count;
+            break;
+        case Fault::EmptyEntry: // the first entry is set, the second empty
+            count = static_cast<int>(targets[0]->name().size() + targets[1]->name().size());
+            break;
+        case Fault::EmptyCopy: {
+            const Ref<Probe> copy = peer; // not a field: nothing to name
+            count = copy->count;
+            break;
+        }
+        case Fault::EmptyStatic:
+            count = leader->count;
             break;
         case Fault::BadIndex:
             count = items[5];

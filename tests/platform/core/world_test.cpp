@@ -104,9 +104,36 @@ TEST_P(ErrorBoundaryTest, FaultEndsThatCallbackOnlyAndNamesWhereItHappened)
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorBoundaryTest,
     ::testing::Values(FaultCase { "exception", Probe::Fault::Throw, "boom" },
-        FaultCase { "empty_reference", Probe::Fault::EmptyRef, "empty reference" },
+        FaultCase { "empty_field", Probe::Fault::EmptyRef,
+            "Probe.peer on Group/Broken is empty (its target is missing or was destroyed)" },
+        FaultCase {
+            "empty_list_entry", Probe::Fault::EmptyEntry, "Probe.targets[1] on Group/Broken is empty" },
+        FaultCase { "empty_static", Probe::Fault::EmptyStatic, "static Probe.leader is empty" },
+        FaultCase { "empty_reference_not_a_field", Probe::Fault::EmptyCopy,
+            "): empty reference used (its target is missing or was destroyed)" },
         FaultCase { "index_outside_list", Probe::Fault::BadIndex, "index 5 outside a table of 2 entries" }),
     [](const auto& row) { return std::string(row.param.name); });
+
+Routine read_peer_next_frame(Probe& p)
+{
+    co_await next_frame();
+    p.count = p.peer->count;
+}
+
+// Operations and routines end at their own boundaries; the field is named there too.
+TEST_F(WorldTest, EmptyFieldIsNamedWhateverCallbackUsedIt)
+{
+    load("second");
+    Probe& p = probe("S2");
+    EXPECT_FALSE(world.call(p, "wake_other"));
+    p.run(read_peer_next_frame(p));
+    frames(2);
+    ASSERT_EQ(world.script_errors().size(), 2u);
+    EXPECT_THAT(
+        world.script_errors()[0], AllOf(HasSubstr("wake_other"), HasSubstr("Probe.other on S2 is empty")));
+    EXPECT_THAT(
+        world.script_errors()[1], AllOf(HasSubstr("routine"), HasSubstr("Probe.peer on S2 is empty")));
+}
 
 TEST_F(WorldTest, OperationCalledWithTheWrongArgumentIsAScriptError)
 {

@@ -1,5 +1,9 @@
 #include "platform/services/analytics.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,22 +185,83 @@ two_words_level_1_start        1
     EXPECT_EQ(*report, want);
 }
 
-TEST(AnalyticsReport, MissingFileFailsAndFileWithoutEventsSaysSo)
-{
-    testing::TempDir dir;
-    const auto missing = analytics_report(dir.path / "absent.db");
-    ASSERT_FALSE(missing);
-    EXPECT_THAT(missing.error().message, HasSubstr("absent.db"));
+// A first run has no store yet: the report says so and creates nothing.
+struct NoEventsCase {
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path& dir)> make; // the file to report on
+    const char* expect; // in the report, or in the error when it starts with "error: "
 
-    const auto empty_db = dir.path / "empty.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(empty_db.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE kv (key TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    const auto report = analytics_report(empty_db);
-    ASSERT_TRUE(report) << report.error().message;
-    EXPECT_THAT(*report, HasSubstr("No analytics events recorded."));
+    friend void PrintTo(const NoEventsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoEventsTest : public ::testing::TestWithParam<NoEventsCase> { };
+
+std::vector<std::filesystem::path> listing(const std::filesystem::path& dir)
+{
+    std::vector<std::filesystem::path> out { std::filesystem::recursive_directory_iterator(dir),
+        std::filesystem::recursive_directory_iterator() };
+    std::sort(out.begin(), out.end());
+    return out;
 }
+
+void write_text(const std::filesystem::path& file, std::string_view text)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+TEST_P(NoEventsTest, ReportAndReadEvents)
+{
+    const NoEventsCase& c = GetParam();
+    testing::TempDir dir;
+    const auto file = c.make(dir.path);
+    const auto before = listing(dir.path);
+    const auto report = analytics_report(file);
+    const auto events = read_events(file);
+    EXPECT_EQ(listing(dir.path), before);
+    const std::string_view expect = c.expect;
+    if (expect.starts_with("error: ")) {
+        ASSERT_FALSE(report);
+        EXPECT_THAT(report.error().message, HasSubstr(file.string()));
+        EXPECT_THAT(report.error().message, HasSubstr(expect.substr(7)));
+        EXPECT_FALSE(events);
+        return;
+    }
+    ASSERT_TRUE(report) << report.error().message;
+    EXPECT_EQ(*report, "Analytics report: " + file.string() + "\n" + c.expect + "\n");
+    ASSERT_TRUE(events) << events.error().message;
+    EXPECT_TRUE(events->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoEventsTest,
+    ::testing::Values(NoEventsCase { "empty_data_dir", [](const auto& d) { return d / "progress.db"; },
+                          "No analytics events recorded." },
+        NoEventsCase { "missing_data_dir", [](const auto& d) { return d / "never" / "progress.db"; },
+            "No analytics events recorded." },
+        NoEventsCase { "store_without_events",
+            [](const auto& d) {
+                sqlite3* db = nullptr;
+                sqlite3_open((d / "progress.db").c_str(), &db);
+                sqlite3_exec(db, "CREATE TABLE kv (key TEXT)", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                return d / "progress.db";
+            },
+            "No analytics events recorded." },
+        NoEventsCase { "not_a_database",
+            [](const auto& d) {
+                write_text(d / "progress.db", std::string(200, 'x'));
+                return d / "progress.db";
+            },
+            "error: cannot be read" },
+        NoEventsCase { "directory_in_place",
+            [](const auto& d) {
+                std::filesystem::create_directories(d / "progress.db");
+                return d / "progress.db";
+            },
+            "error: cannot be opened" }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace engine::services

@@ -8,10 +8,12 @@
 #include <limits>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -241,6 +243,46 @@ TEST(ProgressStoreDurability, SurvivesKillRightAfterWrite)
     EXPECT_EQ(s.get_float("best"), 12.5f);
 }
 
+// Killed at a random point of a stream of writes: every write that returned
+// is there, the one in flight may or may not be.
+TEST(ProgressStoreDurability, KillDuringWritesLosesNoAcknowledgedWrite)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "progress.db";
+    int acks[2];
+    ASSERT_EQ(pipe(acks), 0);
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        close(acks[0]);
+        auto s = ProgressStore::open(file);
+        for (int i = 0; s; ++i) {
+            if (!s->set_int(fmt::format("key{}", i), i) || !s->set_text("last", std::to_string(i))
+                || (i % 97 == 0 && !s->checkpoint()))
+                _exit(1);
+            if (write(acks[1], &i, sizeof i) != sizeof i)
+                _exit(1);
+        }
+        _exit(1);
+    }
+    close(acks[1]);
+    int acked = -1;
+    for (int i; acked < 300 && read(acks[0], &i, sizeof i) == sizeof i;)
+        acked = i;
+    ASSERT_EQ(kill(pid, SIGKILL), 0); // most likely in the middle of a write
+    for (int i; read(acks[0], &i, sizeof i) == sizeof i;)
+        acked = i;
+    close(acks[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << status;
+
+    auto s = open_ok(file);
+    for (int i = 0; i <= acked; ++i)
+        ASSERT_EQ(s.get_int(fmt::format("key{}", i), -1), i) << "acknowledged write " << i << " of " << acked;
+    EXPECT_GE(std::stoi(s.get_text("last")), acked);
+}
+
 TEST(ProgressStoreDurability, NoAutomaticCheckpointUntilAsked)
 {
     TempDir dir;
@@ -259,44 +301,89 @@ TEST(ProgressStoreDurability, NoAutomaticCheckpointUntilAsked)
     EXPECT_EQ(rows_in_main_file(), n);
 }
 
-// --- Failed writes leave the cache as it was.
+// --- A write the file does not take reads back, answers an error and is
+// saved once writing works again.
 
-TEST(ProgressStoreWrite, FailedWriteKeepsTheCache)
-{
+struct RetryCase {
+    const char* name;
+    std::function<Result<void>(ProgressStore&)> retry;
+
+    friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeldBackTest : public ::testing::TestWithParam<RetryCase> {
+protected:
     TempDir dir;
-    const fs::path file = dir.path() / "progress.db";
+    fs::path file = dir.path() / "progress.db";
+};
+
+TEST_P(HeldBackTest, ReadsBackAnswersAnErrorAndIsSavedLater)
+{
     auto s = open_ok(file);
     int hooks = 0;
     s.set_after_write([&] { ++hooks; });
     ASSERT_TRUE(s.set_int("coins", 5));
     ASSERT_EQ(hooks, 1);
+    EXPECT_TRUE(s.is_durable());
+    EXPECT_FALSE(s.take_not_durable_notice());
 
     {
         RawDb other(file); // another process holding the write lock
         other.exec("BEGIN IMMEDIATE");
+        const auto seq = engine::log::last_seq();
         auto r = s.set_int("coins", 9);
         ASSERT_FALSE(r);
         EXPECT_THAT(r.error().message, HasSubstr("'coins'"));
         EXPECT_THAT(r.error().message, HasSubstr(file.string()));
+        EXPECT_THAT(r.error().message, HasSubstr("kept for this session"));
         EXPECT_FALSE(s.set_text("fresh", "x"));
-        EXPECT_EQ(s.get_int("coins"), 5);
-        EXPECT_FALSE(s.has_key("fresh"));
+        EXPECT_EQ(store_warnings_since(seq).size(), 1u); // said once, not per write
+        EXPECT_EQ(s.get_int("coins"), 9);
+        EXPECT_EQ(s.get_text("fresh"), "x");
+        EXPECT_FALSE(s.is_durable());
         EXPECT_EQ(hooks, 1);
+        const auto notice = s.take_not_durable_notice();
+        ASSERT_TRUE(notice);
+        EXPECT_THAT(*notice, HasSubstr("could not be saved"));
+        EXPECT_FALSE(s.take_not_durable_notice()); // once
         other.exec("ROLLBACK");
     }
 
+    // A refused value changes nothing, held back or not.
     auto nan = s.set_float("coins", std::nanf(""));
     ASSERT_FALSE(nan);
     EXPECT_THAT(nan.error().message, HasSubstr("'coins'"));
     EXPECT_EQ(s.type_of("coins"), Type::Int);
 
-    ASSERT_TRUE(s.set_int("coins", 9)); // the statement is reusable after failures
+    ASSERT_TRUE(GetParam().retry(s));
+    EXPECT_TRUE(s.is_durable());
     EXPECT_EQ(hooks, 2);
-    EXPECT_EQ(open_ok(file).get_int("coins"), 9);
-    EXPECT_FALSE(open_ok(file).has_key("fresh"));
+    auto reopened = open_ok(file);
+    EXPECT_EQ(reopened.get_int("coins"), 9);
+    EXPECT_EQ(reopened.get_text("fresh"), "x");
+    EXPECT_FALSE(s.take_not_durable_notice());
 }
 
-// --- Corrupt files are moved aside and kept; a fresh store starts.
+INSTANTIATE_TEST_SUITE_P(Table, HeldBackTest,
+    ::testing::Values(
+        RetryCase { "with_the_next_write", [](ProgressStore& s) { return s.set_int("other", 1); } },
+        RetryCase { "at_the_next_checkpoint", [](ProgressStore& s) { return s.checkpoint(); } }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// --- Unusable files (and whatever else is in the file's place) are moved
+// aside and kept; a fresh store starts.
+
+// A file's bytes, or a directory's entry names: what must survive the move.
+std::string snapshot(const fs::path& p)
+{
+    if (!fs::is_directory(p))
+        return fs::is_regular_file(p) ? read_bytes(p) : "not a regular file";
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(p))
+        names.push_back(fs::relative(e.path(), p).string());
+    std::sort(names.begin(), names.end());
+    return fmt::format("dir: {}", fmt::join(names, ","));
+}
 
 struct CorruptCase {
     const char* name;
@@ -323,7 +410,7 @@ TEST_P(CorruptTest, MovedAsideAndKept)
 {
     const CorruptCase& c = GetParam();
     c.make(file);
-    const std::string before = read_bytes(file);
+    const std::string before = snapshot(file);
     const std::string wal_before
         = fs::exists(file.string() + "-wal") ? read_bytes(file.string() + "-wal") : "";
     const auto seq = engine::log::last_seq();
@@ -339,7 +426,7 @@ TEST_P(CorruptTest, MovedAsideAndKept)
         return;
     }
     ASSERT_EQ(bad.size(), 1u);
-    EXPECT_EQ(read_bytes(bad[0]), before);
+    EXPECT_EQ(snapshot(bad[0]), before);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_THAT(warnings[0], HasSubstr(file.string()));
     EXPECT_THAT(warnings[0], HasSubstr(bad[0].string()));
@@ -384,6 +471,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CorruptTest,
                 write_bytes(f.string() + "-wal", std::string(100, 'w'));
             },
             true },
+        CorruptCase { "directory_in_place",
+            [](const fs::path& f) {
+                fs::create_directories(f / "stuff");
+                write_bytes(f / "stuff" / "notes.txt", "kept");
+            },
+            true },
+        CorruptCase { "link_to_a_directory",
+            [](const fs::path& f) {
+                fs::create_directories(f.parent_path() / "elsewhere");
+                fs::create_directory_symlink(f.parent_path() / "elsewhere", f);
+            },
+            true },
+        CorruptCase {
+            "fifo_in_place", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true },
         CorruptCase { "empty_file_is_a_fresh_store", [](const fs::path& f) { write_bytes(f, ""); }, false }),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -403,7 +504,8 @@ TEST(ProgressStoreOpen, OtherModulesTablesSurvive)
     EXPECT_EQ(raw.count("SELECT count(*) FROM records"), 1);
 }
 
-// --- Only an unusable location is an error; nothing is moved then.
+// --- Only an unusable location is an error; nothing is moved then, and the
+// game runs on a session-only store that says why.
 
 struct OpenErrorCase {
     const char* name;
@@ -418,30 +520,43 @@ protected:
     TempDir dir;
 };
 
-TEST_P(OpenErrorTest, NamesPathAndReason)
+TEST_P(OpenErrorTest, NamesPathAndReasonAndWritesAnswerErrors)
 {
     const OpenErrorCase& c = GetParam();
     const fs::path file = c.make(dir.path());
+    const std::string before = snapshot(dir.path());
     auto s = ProgressStore::open(file);
     ASSERT_FALSE(s);
     EXPECT_THAT(s.error().message, HasSubstr(file.parent_path().string()));
     EXPECT_THAT(s.error().message, HasSubstr(c.reason));
-    EXPECT_TRUE(files_ending(dir.path(), ".bad").empty());
+
+    const auto seq = engine::log::last_seq();
+    auto session = ProgressStore::open_or_session_only(file);
+    const auto errors = engine::log::lines_since(seq);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].level, "error");
+    EXPECT_THAT(errors[0].text, HasSubstr(c.reason));
+    EXPECT_THAT(errors[0].text, HasSubstr("kept for this session only"));
+    EXPECT_FALSE(session.is_durable());
+    ASSERT_TRUE(session.take_not_durable_notice()); // due from the start
+    EXPECT_FALSE(session.take_not_durable_notice());
+
+    auto w = session.set_int("Parking_level", 4);
+    ASSERT_FALSE(w);
+    EXPECT_THAT(w.error().message, HasSubstr("'Parking_level' is kept for this session only"));
+    EXPECT_THAT(w.error().message, HasSubstr(c.reason));
+    EXPECT_EQ(session.get_int("Parking_level"), 4);
+    EXPECT_TRUE(session.checkpoint());
+    EXPECT_EQ(snapshot(dir.path()), before); // nothing moved, nothing created
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenErrorTest,
-    ::testing::Values(OpenErrorCase { "directory_in_place_of_the_file",
+    ::testing::Values(OpenErrorCase { "file_in_place_of_the_directory",
                           [](const fs::path& d) {
-                              fs::create_directories(d / "progress.db" / "stuff");
-                              return d / "progress.db";
+                              write_bytes(d / "data", "x");
+                              return d / "data" / "progress.db";
                           },
-                          "is a directory" },
-        OpenErrorCase { "file_in_place_of_the_directory",
-            [](const fs::path& d) {
-                write_bytes(d / "data", "x");
-                return d / "data" / "progress.db";
-            },
-            "is not a directory" },
+                          "is not a directory" },
         OpenErrorCase { "file_further_up_the_path",
             [](const fs::path& d) {
                 write_bytes(d / "data", "x");
@@ -517,6 +632,71 @@ TEST(ProgressStoreDeathTest, ReadOnlyDirectoryIsAnError)
         },
         ::testing::ExitedWithCode(0), "/ro is not writable: Permission denied");
 }
+
+// Saved progress that can no longer be written still reads; one that cannot
+// be read is moved aside. Run as in ReadOnlyDirectoryIsAnError.
+struct LockedDownCase {
+    const char* name;
+    fs::perms dir_perms, file_perms;
+    const char* reason; // in the write errors; empty: a fresh durable store
+
+    friend void PrintTo(const LockedDownCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LockedDownDeathTest : public ::testing::TestWithParam<LockedDownCase> { };
+
+// What the unprivileged child finds; empty when all is as the case says.
+std::string check_locked_down(const LockedDownCase& c, const fs::path& file)
+{
+    auto s = ProgressStore::open_or_session_only(file);
+    if (*c.reason == '\0') {
+        if (!s.is_durable() || s.has_key("Parking_level") || !s.set_int("Parking_level", 1))
+            return "not a fresh durable store";
+        if (files_ending(file.parent_path(), ".bad").size() != 1)
+            return "the unreadable file was not moved aside";
+        return {};
+    }
+    if (s.is_durable() || s.get_int("Parking_level") != 3)
+        return fmt::format("saved progress does not read: {}", s.get_int("Parking_level"));
+    auto w = s.set_int("Parking_level", 4);
+    if (w || w.error().message.find(c.reason) == std::string::npos)
+        return w ? "the write answered ok" : w.error().message;
+    if (s.get_int("Parking_level") != 4)
+        return "the write does not read back";
+    return {};
+}
+
+TEST_P(LockedDownDeathTest, OpenOrSessionOnly)
+{
+    const LockedDownCase& c = GetParam();
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const fs::path file = data / "progress.db";
+    ASSERT_TRUE(open_ok(file).set_int("Parking_level", 3));
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(file, c.file_perms);
+    fs::permissions(data, c.dir_perms);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            const std::string failed = check_locked_down(c, file);
+            std::fputs(failed.c_str(), stderr);
+            _exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+constexpr auto all = fs::perms::all;
+constexpr auto read_exec = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+    | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+INSTANTIATE_TEST_SUITE_P(Table, LockedDownDeathTest,
+    ::testing::Values(LockedDownCase { "read_only_directory", read_exec, read_only, "is not writable" },
+        LockedDownCase { "read_only_file", all, read_only, "is read-only" },
+        LockedDownCase { "unreadable_file", all, fs::perms::none, "" }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace engine::store

@@ -41,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Requests, AutomationTable,
         Exchange { "not_an_object", "[1,2]", "a request is a JSON object" },
         Exchange { "no_op", R"({"frames":1})", "text field" },
         Exchange { "unknown_op", R"({"op":"fly"})", "unknown op 'fly'" },
-        Exchange { "too_many_frames", R"({"op":"step","frames":100001})", "must be 0 to 100000" },
+        Exchange { "too_many_frames", R"({"op":"step","frames":100001})",
+            "expected a whole number from 0 to 100000" },
         Exchange { "too_long_advance", R"({"op":"advance","seconds":100000})", R"("ok":false)" },
-        Exchange { "time_scale_too_high", R"({"op":"time","scale":101})", "above 100" },
+        Exchange { "time_scale_too_high", R"({"op":"time","scale":101})", "from 0 to 100" },
         Exchange { "missing_object", R"({"op":"find","path":"Nowhere/at/all"})", "no object at path" },
         Exchange { "headless_screenshot", R"({"op":"screenshot","file":"x.png"})", "needs a window" },
         Exchange { "audio", R"({"op":"audio"})", R"("device":false)" },
@@ -94,7 +95,7 @@ TEST(Automation, StoreWritesSurviveARestart)
         EXPECT_THAT(game.request(R"({"op":"store_set","key":"coins","type":"int","value":300})"),
             StartsWith(R"({"ok":true)"));
         EXPECT_THAT(game.request(R"({"op":"store_set","key":"Sound","type":"float","value":"loud"})"),
-            HasSubstr("does not match"));
+            HasSubstr("expected a number"));
         // Copy the data dir before the fixture removes it.
         std::filesystem::copy(dir, dir.string() + "_kept", std::filesystem::copy_options::recursive);
     }

@@ -1,6 +1,8 @@
 #include "platform/automation/automation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -51,22 +53,9 @@ Node vec(Vec3 v)
     return a;
 }
 
-const Node* want(const Node& req, const char* key)
-{
-    return req.find(key);
-}
-
-Result<std::string> text_field(const Node& req, const char* key)
-{
-    const Node* n = req.find(key);
-    if (!n || !n->is_string())
-        return fail("missing text field \"{}\"", key);
-    return n->as_string();
-}
-
 Result<Object*> object_at(World& w, const Node& req)
 {
-    auto path = text_field(req, "path");
+    auto path = required_text(req, "path");
     if (!path)
         return fail(path.error());
     Object* o = w.find(*path);
@@ -77,7 +66,7 @@ Result<Object*> object_at(World& w, const Node& req)
 
 Result<Component*> component_at(Object& o, const Node& req)
 {
-    auto name = text_field(req, "component");
+    auto name = required_text(req, "component");
     if (!name)
         return fail(name.error());
     const ClassInfo* cls = registry().find(*name);
@@ -143,11 +132,14 @@ Result<FieldTarget> field_target(World& w, const Node& req)
     auto o = object_at(w, req);
     if (!o)
         return fail(o.error());
-    auto field = text_field(req, "field");
+    auto field = required_text(req, "field");
     if (!field)
         return fail(field.error());
+    auto component = required_text(req, "component");
+    if (!component)
+        return fail(component.error());
     FieldTarget t { *o, nullptr, nullptr, *field };
-    if (const Node* cn = req.find("component"); cn && cn->is_string() && cn->as_string() == "Transform")
+    if (*component == "Transform")
         return t;
     auto c = component_at(**o, req);
     if (!c)
@@ -159,6 +151,23 @@ Result<FieldTarget> field_target(World& w, const Node& req)
     if (!t.info)
         return fail("{} has no field '{}'", (*c)->class_name(), t.field);
     return t;
+}
+
+// Loads a value into a field or static through its loader. A loader may
+// change the target before it finds the error (a reference is emptied before
+// its path resolves, a list is filled in part), so on a refusal the value it
+// had is loaded back: a refused set changes nothing.
+template <class Load>
+Result<void> load_or_restore(
+    World& w, const std::string& what, const Node& value, const Node& before, Load load)
+{
+    LiveContext ctx(w, what);
+    auto r = load(value, ctx);
+    if (r && !ctx.m_error)
+        return {};
+    LiveContext undo(w, what);
+    (void)load(before, undo);
+    return fail(r ? *ctx.m_error : r.error());
 }
 
 } // namespace
@@ -253,40 +262,35 @@ void Protocol::add_core_ops()
     World& w = m_world;
 
     add("step", [this](const Node& req) -> Result<Node> {
-        const Node* f = want(req, "frames");
-        long long frames = 1;
-        if (f) {
-            if (!f->is_int())
-                return fail("\"frames\" is a whole number");
-            frames = f->as_int();
-        }
-        if (frames < 0 || frames > kMaxFramesPerRequest)
-            return fail("\"frames\" must be 0 to {}", kMaxFramesPerRequest);
-        for (long long i = 0; i < frames && !m_quit; ++i)
+        auto f = optional_int64(req, "frames", 0, kMaxFramesPerRequest);
+        if (!f)
+            return fail(f.error());
+        // A quit (from a script or an earlier request) stops the run: the
+        // answer counts the frames that ran.
+        std::int64_t frames = 0;
+        for (; frames < f->value_or(1) && !m_quit; ++frames)
             run_frame(frame_time);
         Node n = Node::object();
-        n.set("frames", static_cast<std::int64_t>(frames));
+        n.set("frames", frames);
         n.set("game_time", m_world.time().game_time);
         n.set("real_time", m_world.time().real_time);
         return n;
     });
 
     add("advance", [this](const Node& req) -> Result<Node> {
-        const Node* s = want(req, "seconds");
-        if (!s || !s->is_number())
-            return fail("\"seconds\" is a number");
-        const double seconds = s->as_number();
-        if (!std::isfinite(seconds) || seconds < 0)
-            return fail("\"seconds\" must be zero or more");
+        auto s = required_number(req, "seconds", 0, static_cast<double>(kMaxFramesPerRequest) * frame_time);
+        if (!s)
+            return fail(s.error());
+        const double seconds = *s;
         const double frames = std::ceil(seconds / frame_time - 1e-9);
         if (frames > static_cast<double>(kMaxFramesPerRequest))
             return fail(
                 "{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
-        const auto n_frames = static_cast<long long>(frames);
-        for (long long i = 0; i < n_frames && !m_quit; ++i)
+        std::int64_t ran = 0;
+        for (; ran < static_cast<std::int64_t>(frames) && !m_quit; ++ran)
             run_frame(frame_time);
         Node n = Node::object();
-        n.set("frames", static_cast<std::int64_t>(n_frames));
+        n.set("frames", ran);
         n.set("game_time", m_world.time().game_time);
         n.set("real_time", m_world.time().real_time);
         return n;
@@ -300,28 +304,34 @@ void Protocol::add_core_ops()
     });
 
     add("find", [this, &w](const Node& req) -> Result<Node> {
+        const int given
+            = (req.find("path") ? 1 : 0) + (req.find("tag") ? 1 : 0) + (req.find("component") ? 1 : 0);
+        if (given != 1)
+            return fail("find takes one of \"path\", \"tag\" or \"component\"");
         if (req.find("path")) {
             auto o = object_at(w, req);
             if (!o)
                 return fail(o.error());
             return describe(**o);
         }
-        if (const Node* tag = req.find("tag")) {
-            if (!tag->is_string())
-                return fail("\"tag\" is a text");
+        if (req.find("tag")) {
+            auto tag = required_text(req, "tag");
+            if (!tag)
+                return fail(tag.error());
             Node list = Node::array();
-            for (Object* o : w.find_all_with_tag(tag->as_string()))
+            for (Object* o : w.find_all_with_tag(*tag))
                 list.push(*describe(*o));
             Node n = Node::object();
             n.set("objects", std::move(list));
             return n;
         }
-        if (const Node* cname = req.find("component")) {
-            if (!cname->is_string())
-                return fail("\"component\" is a text");
-            const ClassInfo* cls = registry().find(cname->as_string());
+        if (req.find("component")) {
+            auto cname = required_text(req, "component");
+            if (!cname)
+                return fail(cname.error());
+            const ClassInfo* cls = registry().find(*cname);
             if (!cls)
-                return fail("unknown class '{}'", cname->as_string());
+                return fail("unknown class '{}'", *cname);
             Node list = Node::array();
             for (Component* c : w.find_all(*cls)) {
                 Node e = Node::object();
@@ -336,17 +346,40 @@ void Protocol::add_core_ops()
             n.set("objects", std::move(list));
             return n;
         }
-        return fail("find takes \"path\", \"tag\" or \"component\"");
+        return fail("find takes one of \"path\", \"tag\" or \"component\"");
     });
 
     add("load", [&w](const Node& req) -> Result<Node> {
+        const bool by_index = req.find("index") != nullptr;
+        if (by_index == (req.find("name") != nullptr))
+            return fail("load takes either \"index\" (a whole number) or \"name\" (a text)");
+        // Checked here, not by the world, so the error can list the table.
+        const auto& table = w.build_table();
+        const auto in_table = [&](auto&& match) { return std::any_of(table.begin(), table.end(), match); };
+        const auto listed = [&](auto&& field) {
+            std::string out;
+            for (const BuildEntry& e : table)
+                out += fmt::format("{}{}", out.empty() ? "" : ", ", field(e));
+            return out;
+        };
         bool ok = false;
-        if (const Node* i = req.find("index"); i && i->is_int())
-            ok = w.load_scene(static_cast<int>(i->as_int()));
-        else if (const Node* nm = req.find("name"); nm && nm->is_string())
-            ok = w.load_scene(nm->as_string());
-        else
-            return fail("load takes an integer \"index\" or a text \"name\"");
+        if (by_index) {
+            auto index = required_int<int>(req, "index", 0);
+            if (!index)
+                return fail(index.error());
+            if (!in_table([&](const BuildEntry& e) { return e.index == *index; }))
+                return fail("\"index\": scene {} is not in the build table (indexes {})", *index,
+                    listed([](const BuildEntry& e) { return e.index; }));
+            ok = w.load_scene(*index);
+        } else {
+            auto name = required_text(req, "name");
+            if (!name)
+                return fail(name.error());
+            if (!in_table([&](const BuildEntry& e) { return e.name == *name; }))
+                return fail("\"name\": scene '{}' is not in the build table (names {})", *name,
+                    listed([](const BuildEntry& e) { return e.name; }));
+            ok = w.load_scene(*name);
+        }
         if (!ok)
             return fail("that scene is not in the build table");
         Node n = Node::object();
@@ -356,9 +389,10 @@ void Protocol::add_core_ops()
     });
 
     add("tree", [&w](const Node& req) -> Result<Node> {
-        int depth = 64;
-        if (const Node* d = req.find("depth"); d && d->is_int())
-            depth = static_cast<int>(d->as_int());
+        auto d = optional_int<int>(req, "depth", 0);
+        if (!d)
+            return fail(d.error());
+        const int depth = d->value_or(64);
         std::function<Node(const Object&, int)> walk = [&](const Object& o, int left) {
             Node n = Node::object();
             n.set("name", o.name());
@@ -397,7 +431,7 @@ void Protocol::add_core_ops()
         auto c = component_at(**o, req);
         if (!c)
             return fail(c.error());
-        auto method = text_field(req, "method");
+        auto method = required_text(req, "method");
         if (!method)
             return fail(method.error());
         const OpInfo* op = (*c)->class_info().find_operation(*method);
@@ -405,31 +439,40 @@ void Protocol::add_core_ops()
             return fail("{} has no operation '{}'", (*c)->class_name(), *method);
         Arg arg;
         const Node* a = req.find("arg");
+        const std::string what = fmt::format("\"arg\" (of {})", *method);
         if (a && !a->is_null()) {
             switch (op->arg) {
             case ArgKind::None:
                 return fail("{} takes no argument", *method);
-            case ArgKind::Int:
-                if (!a->is_int())
-                    return fail("{} takes a whole number", *method);
-                arg = Arg(static_cast<int>(a->as_int()));
+            case ArgKind::Int: {
+                auto v
+                    = int_value(*a, what, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                if (!v)
+                    return fail(v.error());
+                arg = Arg(static_cast<int>(*v));
                 break;
-            case ArgKind::Float:
-                if (!a->is_number())
-                    return fail("{} takes a number", *method);
-                arg = Arg(static_cast<float>(a->as_number()));
+            }
+            case ArgKind::Float: {
+                auto v = float_value(*a, what);
+                if (!v)
+                    return fail(v.error());
+                arg = Arg(*v);
                 break;
-            case ArgKind::Text:
-                if (!a->is_string())
-                    return fail("{} takes a text", *method);
-                arg = Arg(a->as_string());
+            }
+            case ArgKind::Text: {
+                auto v = text_value(*a, what);
+                if (!v)
+                    return fail(v.error());
+                arg = Arg(std::move(*v));
                 break;
+            }
             case ArgKind::Object: {
-                if (!a->is_string())
-                    return fail("{} takes an object path", *method);
-                Object* t = w.find(a->as_string());
+                auto v = text_value(*a, what + ", an object path");
+                if (!v)
+                    return fail(v.error());
+                Object* t = w.find(*v);
                 if (!t)
-                    return fail("no object at '{}'", a->as_string());
+                    return fail("no object at '{}'", *v);
                 arg = Arg(Ref<Object>(t));
                 break;
             }
@@ -456,8 +499,10 @@ void Protocol::add_core_ops()
             if (!v)
                 return fail(v.error());
             n.set("value", std::move(*v));
+            n.set("type", FieldCodec<Vec3>::name());
         } else if (t->field == "enabled") {
             n.set("value", t->component->enabled());
+            n.set("type", FieldCodec<bool>::name());
         } else {
             n.set("value", t->info->save(*t->component));
             n.set("type", t->info->type_name);
@@ -469,22 +514,35 @@ void Protocol::add_core_ops()
         auto t = field_target(w, req);
         if (!t)
             return fail(t.error());
-        const Node* value = req.find("value");
-        if (!value)
-            return fail("set needs a \"value\"");
+        auto value_field = required_value(req, "value");
+        if (!value_field)
+            return fail(value_field.error());
+        const Node* value = *value_field;
         if (!t->component) {
+            const std::string type = FieldCodec<Vec3>::name();
+            if (auto r
+                = check_fits(*value, type, fmt::format("\"value\" (Transform.{}, {})", t->field, type));
+                !r)
+                return fail(r.error());
             if (auto r = set_transform(w, *t->object, t->field, *value); !r)
                 return fail(r.error());
         } else if (t->field == "enabled") {
-            if (!value->is_bool())
-                return fail("enabled takes true or false");
-            t->component->set_enabled(value->as_bool());
+            auto on = bool_value(*value, "\"value\" (enabled)");
+            if (!on)
+                return fail(on.error());
+            t->component->set_enabled(*on);
         } else {
-            LiveContext ctx(w, fmt::format("{}.{}", t->component->class_name(), t->field));
-            if (auto r = t->info->load(*t->component, *value, ctx); !r)
+            const std::string& type = t->info->type_name;
+            const std::string what
+                = fmt::format("\"value\" ({}.{}, {})", t->component->class_name(), t->field, type);
+            if (auto r = check_fits(*value, type, what); !r)
                 return fail(r.error());
-            if (ctx.m_error)
-                return fail(*ctx.m_error);
+            const FieldInfo& info = *t->info;
+            Component& c = *t->component;
+            auto r = load_or_restore(w, fmt::format("{}.{}", c.class_name(), t->field), *value, info.save(c),
+                [&](const Node& v, LoadContext& ctx) { return info.load(c, v, ctx); });
+            if (!r)
+                return fail(r.error());
         }
         return Node::object();
     });
@@ -493,10 +551,10 @@ void Protocol::add_core_ops()
         auto o = object_at(w, req);
         if (!o)
             return fail(o.error());
-        const Node* a = req.find("active");
-        if (!a || !a->is_bool())
-            return fail("activate needs \"active\": true or false");
-        (*o)->set_active(a->as_bool());
+        auto active = required_bool(req, "active");
+        if (!active)
+            return fail(active.error());
+        (*o)->set_active(*active);
         Node n = Node::object();
         n.set("active", (*o)->active_in_hierarchy());
         return n;
@@ -515,32 +573,34 @@ void Protocol::add_core_ops()
     });
 
     add("statics_set", [&w](const Node& req) -> Result<Node> {
-        auto cls = text_field(req, "class");
-        auto field = text_field(req, "field");
-        if (!cls || !field)
-            return fail("statics_set needs \"class\", \"field\" and \"value\"");
-        const Node* value = req.find("value");
+        auto cls = required_text(req, "class");
+        if (!cls)
+            return fail(cls.error());
+        auto field = required_text(req, "field");
+        if (!field)
+            return fail(field.error());
+        auto value = required_value(req, "value");
         if (!value)
-            return fail("statics_set needs a \"value\"");
+            return fail(value.error());
         const Statics::Entry* e = statics().find(*cls, *field);
         if (!e)
             return fail("no static {}.{}", *cls, *field);
-        LiveContext ctx(w, fmt::format("{}.{}", *cls, *field));
-        if (auto r = e->set(*value, ctx); !r)
+        const std::string what = fmt::format("\"value\" ({}.{}, {})", *cls, *field, e->type_name);
+        if (auto r = check_fits(**value, e->type_name, what); !r)
             return fail(r.error());
-        if (ctx.m_error)
-            return fail(*ctx.m_error);
+        auto r = load_or_restore(w, fmt::format("{}.{}", *cls, *field), **value, e->get(),
+            [e](const Node& v, LoadContext& ctx) { return e->set(v, ctx); });
+        if (!r)
+            return fail(r.error());
         return Node::object();
     });
 
     add("time", [&w](const Node& req) -> Result<Node> {
-        if (const Node* s = req.find("scale")) {
-            if (!s->is_number() || !std::isfinite(s->as_number()) || s->as_number() < 0)
-                return fail("\"scale\" is a number of zero or more");
-            if (s->as_number() > kMaxTimeScale)
-                return fail("a time scale above {} is refused", kMaxTimeScale);
-            w.set_time_scale(static_cast<float>(s->as_number()));
-        }
+        auto scale = optional_float(req, "scale", 0, kMaxTimeScale);
+        if (!scale)
+            return fail(scale.error());
+        if (*scale)
+            w.set_time_scale(**scale);
         Node n = Node::object();
         n.set("scale", static_cast<double>(w.time().scale));
         n.set("game_time", w.time().game_time);
@@ -550,9 +610,10 @@ void Protocol::add_core_ops()
     });
 
     add("log", [](const Node& req) -> Result<Node> {
-        std::uint64_t since = 0;
-        if (const Node* s = req.find("since"); s && s->is_int() && s->as_int() > 0)
-            since = static_cast<std::uint64_t>(s->as_int());
+        auto s = optional_int64(req, "since", 0, std::numeric_limits<std::int64_t>::max());
+        if (!s)
+            return fail(s.error());
+        const auto since = static_cast<std::uint64_t>(s->value_or(0));
         Node lines = Node::array();
         for (const auto& l : log::lines_since(since)) {
             Node e = Node::object();

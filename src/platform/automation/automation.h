@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/automation/fields.h"
 #include "platform/core/world.h"
 #include "platform/json/json.h"
 

@@ -1,7 +1,5 @@
 // The vehicle kit's automation ops: `drive` (the player's controls as a
 // gamepad gives them) and `kit` (the control scheme and the player's car).
-#include <cmath>
-
 #include "platform/automation/automation.h"
 #include "platform/physics/physics_system.h"
 
@@ -9,19 +7,6 @@ namespace engine::physics {
 namespace {
 
 using content::Node;
-
-Result<float> number(const Node& req, const char* key, float lo, float hi)
-{
-    const Node* n = req.find(key);
-    if (!n)
-        return 0.0f;
-    if (!n->is_number() || !std::isfinite(n->as_number()))
-        return fail("\"{}\" is a number from {} to {}", key, lo, hi);
-    const double v = n->as_number();
-    if (v < lo || v > hi)
-        return fail("\"{}\" is a number from {} to {} (got {})", key, lo, hi, v);
-    return static_cast<float>(v);
-}
 
 Node describe_kit(const PhysicsSystem& s)
 {
@@ -53,32 +38,38 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
     // The player's controls as a gamepad gives them; wins over every device
     // until {"release": true}.
     protocol.add("drive", [&world](const Node& req) -> Result<Node> {
-        if (const Node* r = req.find("release"); r && r->is_bool() && r->as_bool()) {
+        auto release = automation::optional_bool(req, "release");
+        if (!release)
+            return fail(release.error());
+        // Absent axes are at rest; a negative throttle drives backwards.
+        auto throttle = automation::optional_float(req, "throttle", -1, 1);
+        if (!throttle)
+            return fail(throttle.error());
+        auto brake = automation::optional_float(req, "brake", 0, 1);
+        if (!brake)
+            return fail(brake.error());
+        auto steer = automation::optional_float(req, "steer", -1, 1);
+        if (!steer)
+            return fail(steer.error());
+        auto hand = automation::optional_bool(req, "handbrake");
+        if (!hand)
+            return fail(hand.error());
+        // Every field is read before anything changes: a bad one is refused
+        // even beside a release.
+        if (release->value_or(false)) {
             world.input().drive_override.reset();
             Node n = Node::object();
             n.set("released", true);
             return n;
         }
-        auto throttle = number(req, "throttle", -1, 1);
-        auto brake = number(req, "brake", 0, 1);
-        auto steer = number(req, "steer", -1, 1);
-        if (!throttle)
-            return fail(throttle.error());
-        if (!brake)
-            return fail(brake.error());
-        if (!steer)
-            return fail(steer.error());
-        bool handbrake = false;
-        if (const Node* h = req.find("handbrake")) {
-            if (!h->is_bool())
-                return fail("\"handbrake\" is true or false");
-            handbrake = h->as_bool();
-        }
-        world.input().drive_override = DriveAxes { *throttle, *brake, *steer, handbrake };
+        const DriveAxes axes { throttle->value_or(0.0f), brake->value_or(0.0f), steer->value_or(0.0f),
+            hand->value_or(false) };
+        world.input().drive_override = axes;
+        const bool handbrake = axes.handbrake;
         Node n = Node::object();
-        n.set("throttle", static_cast<double>(*throttle));
-        n.set("brake", static_cast<double>(*brake));
-        n.set("steer", static_cast<double>(*steer));
+        n.set("throttle", static_cast<double>(axes.throttle));
+        n.set("brake", static_cast<double>(axes.brake));
+        n.set("steer", static_cast<double>(axes.steer));
         n.set("handbrake", handbrake);
         return n;
     });
@@ -89,27 +80,34 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         PhysicsSystem* system = PhysicsSystem::of(&world);
         if (!system)
             return fail("there is no physics in this game");
+        // Both fields are read before either is applied: a bad one changes nothing.
+        std::optional<int> mode;
         if (const Node* m = req.find("mode")) {
-            MobileInput* mi = system->mobile_input();
-            if (!mi)
-                return fail("no active MobileInput in the loaded scenes");
-            std::optional<int> mode;
-            if (m->is_int())
-                mode = static_cast<int>(m->as_int());
-            else if (m->is_string())
+            constexpr std::string_view what = "\"mode\" (0 or \"buttons\", 1 or \"wheel\", 2 or \"tilt\")";
+            if (m->is_string()) {
                 mode = input_mode_from_name(m->as_string());
-            if (!mode || input_mode_name(*mode).empty())
-                return fail("\"mode\" is 0/\"buttons\", 1/\"wheel\" or 2/\"tilt\"");
+                if (!mode)
+                    return fail("{}: expected one of the names, got \"{}\"", what, m->as_string());
+            } else {
+                auto v = automation::int_value(*m, what, 0, 2);
+                if (!v)
+                    return fail(v.error());
+                mode = static_cast<int>(*v);
+            }
+        }
+        auto input = automation::optional_bool(req, "input");
+        if (!input)
+            return fail(input.error());
+        MobileInput* mi = system->mobile_input();
+        if (mode && !mi)
+            return fail("no active MobileInput in the loaded scenes");
+        CarController* car = system->player_car();
+        if (*input && !car)
+            return fail("no active CarController in the loaded scenes");
+        if (mode)
             mi->set_mode(*mode);
-        }
-        if (const Node* in = req.find("input")) {
-            CarController* car = system->player_car();
-            if (!car)
-                return fail("no active CarController in the loaded scenes");
-            if (!in->is_bool())
-                return fail("\"input\" is true or false");
-            car->set_input_enabled(in->as_bool());
-        }
+        if (*input)
+            car->set_input_enabled(**input);
         return describe_kit(*system);
     });
 }

@@ -85,16 +85,18 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
 {
     using content::Node;
     protocol.add("screenshot", [&world](const Node& req) -> Result<Node> {
-        const Node* file = req.find("file");
-        if (!file || !file->is_string() || file->as_string().empty())
-            return fail("screenshot needs \"file\": the PNG to write");
+        auto file = automation::required_text(req, "file");
+        if (!file)
+            return fail(file.error());
+        if (file->empty())
+            return fail("\"file\": expected the path of the PNG to write, got an empty text");
         Display* display = world.get<Display>();
         if (!display)
             return fail("screenshot needs a window; this run is headless");
-        if (auto r = display->screenshot(world, file->as_string(), true); !r)
+        if (auto r = display->screenshot(world, *file, true); !r)
             return fail(r.error());
         Node n = Node::object();
-        n.set("file", file->as_string());
+        n.set("file", *file);
         const RenderSystem* rs = world.get<RenderSystem>();
         const glm::ivec2 size = rs ? rs->drawable_size() : glm::ivec2(0);
         n.set("width", size.x);

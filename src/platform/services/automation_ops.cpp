@@ -68,10 +68,10 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         auto* ads = services_of(world, &Services::adverts);
         if (!ads)
             return absent("the advertising");
-        const Node* w = req.find("watched");
-        if (!w || !w->is_bool())
-            return fail("ad_finish needs \"watched\": true or false");
-        if (!ads->finish(w->as_bool()))
+        auto watched = automation::required_bool(req, "watched");
+        if (!watched)
+            return fail(watched.error());
+        if (!ads->finish(*watched))
             return fail("no rewarded advert is on show");
         Node n = Node::object();
         n.set("note", "a watched advert's reward is delivered on the next frame");
@@ -81,8 +81,11 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         auto* ads = services_of(world, &Services::adverts);
         if (!ads)
             return absent("the advertising");
-        const Node* kind = req.find("kind");
-        const std::string k = kind && kind->is_string() ? kind->as_string() : "";
+        auto kind = automation::required_choice(
+            req, "kind", { "interstitial", "app_open", "rewarded", "banner", "hide_banner" });
+        if (!kind)
+            return fail(kind.error());
+        const std::string& k = *kind;
         if (k == "interstitial")
             ads->request_interstitial();
         else if (k == "app_open")
@@ -91,21 +94,21 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
             ads->show_rewarded();
         else if (k == "banner")
             ads->show_banner();
-        else if (k == "hide_banner")
-            ads->hide_banner();
         else
-            return fail("ad_show needs \"kind\": interstitial, app_open, rewarded, banner or hide_banner");
+            ads->hide_banner();
         return Node::object();
     });
     protocol.add("remote_config", [&world, absent](const Node& req) -> Result<Node> {
         auto* rc = services_of(world, &Services::remote_config);
         if (!rc)
             return absent("the remote-configuration");
-        const Node* key = req.find("key");
-        const Node* value = req.find("value");
-        if (!key || !key->is_string() || !value || !value->is_bool())
-            return fail("remote_config needs \"key\" and a boolean \"value\"");
-        rc->set(key->as_string(), value->as_bool());
+        auto key = automation::required_text(req, "key");
+        if (!key)
+            return fail(key.error());
+        auto value = automation::required_bool(req, "value");
+        if (!value)
+            return fail(value.error());
+        rc->set(*key, *value);
         return Node::object();
     });
     protocol.add("os", [&world, absent](const Node&) -> Result<Node> {

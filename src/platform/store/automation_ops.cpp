@@ -37,20 +37,31 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         ProgressStore* store = world.get<ProgressStore>();
         if (!store)
             return fail("there is no progress store");
-        const Node* key = req.find("key");
-        const Node* type = req.find("type");
-        const Node* value = req.find("value");
-        if (!key || !key->is_string() || !type || !type->is_string() || !value)
-            return fail("store_set needs \"key\", \"type\" (int, float or text) and \"value\"");
+        auto key = automation::required_text(req, "key");
+        if (!key)
+            return fail(key.error());
+        auto type = automation::required_choice(req, "type", { "int", "float", "text" });
+        if (!type)
+            return fail(type.error());
+        // The value must fit the stored type as it is: nothing is wrapped,
+        // overflowed or written in part.
         Result<void> r;
-        if (type->as_string() == "int" && value->is_int())
-            r = store->set_int(key->as_string(), static_cast<int>(value->as_int()));
-        else if (type->as_string() == "float" && value->is_number())
-            r = store->set_float(key->as_string(), static_cast<float>(value->as_number()));
-        else if (type->as_string() == "text" && value->is_string())
-            r = store->set_text(key->as_string(), value->as_string());
-        else
-            return fail("\"value\" does not match type '{}' (int, float or text)", type->as_string());
+        if (*type == "int") {
+            auto v = automation::required_int<int>(req, "value");
+            if (!v)
+                return fail(v.error());
+            r = store->set_int(*key, *v);
+        } else if (*type == "float") {
+            auto v = automation::required_float(req, "value");
+            if (!v)
+                return fail(v.error());
+            r = store->set_float(*key, *v);
+        } else {
+            auto v = automation::required_text(req, "value");
+            if (!v)
+                return fail(v.error());
+            r = store->set_text(*key, *v);
+        }
         if (!r)
             return fail(r.error());
         return Node::object();

@@ -87,12 +87,12 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return answer;
     });
     protocol.add("click", [&world](const Node& req) -> Result<Node> {
-        const Node* path = req.find("path");
-        if (!path || !path->is_string())
-            return fail("click needs a text \"path\"");
-        Object* o = world.find(path->as_string());
+        auto path = automation::required_text(req, "path");
+        if (!path)
+            return fail(path.error());
+        Object* o = world.find(*path);
         if (!o)
-            return fail("no object at path '{}'", path->as_string());
+            return fail("no object at path '{}'", *path);
         if (!o->active_in_hierarchy())
             return fail("{} is inactive", o->path());
         const UiLayout layout = UiLayout::build(world, world.input().screen_size);
@@ -105,11 +105,14 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return tap_at(world, { r.x + r.z * 0.5f, r.y + r.w * 0.5f });
     });
     protocol.add("tap", [&world](const Node& req) -> Result<Node> {
-        const Node* x = req.find("x");
-        const Node* y = req.find("y");
-        if (!x || !x->is_number() || !y || !y->is_number())
-            return fail("tap needs numbers \"x\" and \"y\" (pixels from the top left)");
-        const Vec2 at(static_cast<float>(x->as_number()), static_cast<float>(y->as_number()));
+        // Pixels from the top left; off-screen points hit nothing.
+        auto x = automation::required_float(req, "x");
+        if (!x)
+            return fail(x.error());
+        auto y = automation::required_float(req, "y");
+        if (!y)
+            return fail(y.error());
+        const Vec2 at(*x, *y);
         if (auto card = on_card(world, at))
             return std::move(*card);
         return tap_at(world, at);

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UiAutomationErrors,
             "Canvas/status is on top there and takes no clicks" },
         Refusal { "background_only", R"({"op":"tap","x":5,"y":700})", "no UI target there" },
         Refusal { "not_ui", R"({"op":"click","path":"Clock"})", "Clock is not on an active canvas" },
-        Refusal { "no_path", R"({"op":"tap","x":"left"})", "tap needs numbers" }),
+        Refusal { "x_not_a_number", R"({"op":"tap","x":"left"})", "expected a number" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UiAutomation, TapOnThePedalAndTypingAName)

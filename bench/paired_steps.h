@@ -3,8 +3,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/world.h"
 
 namespace bench {
 
@@ -46,6 +51,65 @@ template <class Bare, class Scene> void run_paired(benchmark::State& state, Bare
     state.counters["bare_us"] = us(bare_time);
     state.counters["scene_us"] = us(scene_time);
     state.counters["ratio"] = us(scene_time) / us(bare_time);
+}
+
+// The measured calls, apart so callgrind can count them alone.
+[[gnu::noinline]] inline void measured_scene_step(engine::World& world, float dt)
+{
+    world.frame(dt);
+}
+[[gnu::noinline]] inline void measured_bare_step(btDiscreteDynamicsWorld& bullet, float dt)
+{
+    bullet.stepSimulation(dt, 1, dt);
+}
+
+// A town (a world with `system`, `world` and `drive_traffic()`) stepped by
+// Bullet alone, and both ways at once from the same start (run_paired).
+template <class Town, float dt> void bare_steps(benchmark::State& state)
+{
+    Town town;
+    btDiscreteDynamicsWorld& bullet = town.system.physics().native();
+    for (auto _ : state) {
+        town.drive_traffic();
+        measured_bare_step(bullet, dt);
+    }
+}
+template <class Town, float dt> void paired_steps(benchmark::State& state)
+{
+    Town bare;
+    Town scene;
+    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
+    run_paired(
+        state,
+        [&] {
+            bare.drive_traffic();
+            measured_bare_step(bullet, dt);
+        },
+        [&] {
+            scene.drive_traffic();
+            measured_scene_step(scene.world, dt);
+        });
+}
+
+// Registers the benchmarks with the same number of steps from the same start
+// (DA_BENCH_STEPS, default 20000), so each covers the same stretch of
+// simulated time, DA_BENCH_REPETITIONS times (default 5), and runs them.
+inline int run_step_benchmarks(
+    int argc, char** argv, std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>> benches)
+{
+    const auto steps = env_count("DA_BENCH_STEPS", 20000);
+    const auto reps = static_cast<int>(env_count("DA_BENCH_REPETITIONS", 5));
+    for (const auto& [name, fn] : benches)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(steps)
+            ->Repetitions(reps);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

@@ -183,76 +183,25 @@ struct SceneTown {
     std::vector<RigidBody*> traffic;
 };
 
-// The measured calls, apart so callgrind can count them alone.
-[[gnu::noinline]] void measured_scene_step(engine::World& world)
-{
-    world.frame(dt);
-}
-[[gnu::noinline]] void measured_bare_step(btDiscreteDynamicsWorld& bullet)
-{
-    bullet.stepSimulation(dt, 1, dt);
-}
-
 void BM_SceneStep(benchmark::State& state)
 {
     SceneTown town;
     HookCounter::hooks = 0;
     for (auto _ : state) {
         town.drive_traffic();
-        measured_scene_step(town.world);
+        bench::measured_scene_step(town.world, dt);
     }
     state.counters["hooks/step"] = benchmark::Counter(
         static_cast<double>(HookCounter::hooks) / static_cast<double>(state.iterations()));
-}
-
-void BM_SceneBulletStepSimulation(benchmark::State& state)
-{
-    SceneTown town;
-    btDiscreteDynamicsWorld& bullet = town.system.physics().native();
-    for (auto _ : state) {
-        town.drive_traffic();
-        measured_bare_step(bullet);
-    }
-}
-
-// Both at once, from the same start: see run_paired.
-void BM_ScenePaired(benchmark::State& state)
-{
-    SceneTown bare;
-    SceneTown scene;
-    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
-    bench::run_paired(
-        state,
-        [&] {
-            bare.drive_traffic();
-            measured_bare_step(bullet);
-        },
-        [&] {
-            scene.drive_traffic();
-            measured_scene_step(scene.world);
-        });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Same number of steps from the same start, so each pair covers the same
-    // stretch of simulated time.
-    const auto steps = bench::env_count("DA_BENCH_STEPS", 20000);
-    const auto reps = static_cast<int>(bench::env_count("DA_BENCH_REPETITIONS", 5));
-    for (const auto& [name, fn] : { std::pair { "BM_BulletStepSimulation", &BM_BulletStepSimulation },
-             std::pair { "BM_PhysicsWorldStep", &BM_PhysicsWorldStep },
-             std::pair { "BM_SceneBulletStepSimulation", &BM_SceneBulletStepSimulation },
-             std::pair { "BM_SceneStep", &BM_SceneStep }, std::pair { "BM_ScenePaired", &BM_ScenePaired } })
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMicrosecond)
-            ->Iterations(steps)
-            ->Repetitions(reps);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_step_benchmarks(argc, argv,
+        { { "BM_BulletStepSimulation", &BM_BulletStepSimulation },
+            { "BM_PhysicsWorldStep", &BM_PhysicsWorldStep },
+            { "BM_SceneBulletStepSimulation", &bench::bare_steps<SceneTown, dt> },
+            { "BM_SceneStep", &BM_SceneStep }, { "BM_ScenePaired", &bench::paired_steps<SceneTown, dt> } });
 }

@@ -137,74 +137,23 @@ struct Town {
     std::vector<Driven> traffic;
 };
 
-// The measured calls, apart so callgrind can count them alone.
-[[gnu::noinline]] void measured_scene_step(engine::World& world)
-{
-    world.frame(dt);
-}
-[[gnu::noinline]] void measured_bare_step(btDiscreteDynamicsWorld& bullet)
-{
-    bullet.stepSimulation(dt, 1, dt);
-}
-
 void BM_Town(benchmark::State& state)
 {
     Town town;
     Counts::hooks = 0;
     for (auto _ : state) {
         town.drive_traffic();
-        measured_scene_step(town.world);
+        bench::measured_scene_step(town.world, dt);
     }
     state.counters["hooks/step"]
         = benchmark::Counter(static_cast<double>(Counts::hooks) / static_cast<double>(state.iterations()));
-}
-
-void BM_TownBulletStepSimulation(benchmark::State& state)
-{
-    Town town;
-    btDiscreteDynamicsWorld& bullet = town.system.physics().native();
-    for (auto _ : state) {
-        town.drive_traffic();
-        measured_bare_step(bullet);
-    }
-}
-
-// Both at once, from the same start: see run_paired.
-void BM_TownPaired(benchmark::State& state)
-{
-    Town bare;
-    Town scene;
-    btDiscreteDynamicsWorld& bullet = bare.system.physics().native();
-    bench::run_paired(
-        state,
-        [&] {
-            bare.drive_traffic();
-            measured_bare_step(bullet);
-        },
-        [&] {
-            scene.drive_traffic();
-            measured_scene_step(scene.world);
-        });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Same number of steps from the same start, so both cover the same
-    // stretch of simulated time.
-    const auto steps = bench::env_count("DA_BENCH_STEPS", 20000);
-    const auto reps = static_cast<int>(bench::env_count("DA_BENCH_REPETITIONS", 5));
-    for (const auto& [name, fn] : { std::pair { "BM_TownBulletStepSimulation", &BM_TownBulletStepSimulation },
-             std::pair { "BM_Town", &BM_Town }, std::pair { "BM_TownPaired", &BM_TownPaired } })
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMicrosecond)
-            ->Iterations(steps)
-            ->Repetitions(reps);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_step_benchmarks(argc, argv,
+        { { "BM_TownBulletStepSimulation", &bench::bare_steps<Town, dt> }, { "BM_Town", &BM_Town },
+            { "BM_TownPaired", &bench::paired_steps<Town, dt> } });
 }

@@ -288,17 +288,15 @@ void World::on_enabled_changed(Component& c)
 
 // ---- error boundary ----------------------------------------------------------
 
-bool World::guard(const Component* c, std::string_view callback, const std::function<void()>& f)
+void World::record_failure(const Component* c, std::string_view callback, std::exception_ptr error)
 {
     try {
-        f();
-        return true;
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         record_error(c, callback, describe_failure(c, e));
     } catch (...) {
         record_error(c, callback, "unknown error");
     }
-    return false;
 }
 
 void World::record_error(const Component* c, std::string_view callback, std::string_view what)
@@ -356,8 +354,7 @@ bool World::deliver_contact(Behaviour& to, ContactHook hook, const Contact& cont
         return true;
     static constexpr const char* names[] = { "trigger enter", "trigger stay", "trigger exit",
         "collision enter", "collision stay", "collision exit" };
-    // No guard(): its std::function would allocate for every contact.
-    try {
+    guard(&to, names[static_cast<int>(hook)], [&] {
         switch (hook) {
         case ContactHook::TriggerEnter:
             to.on_trigger_enter(contact);
@@ -378,11 +375,7 @@ bool World::deliver_contact(Behaviour& to, ContactHook hook, const Contact& cont
             to.on_collision_exit(contact);
             break;
         }
-    } catch (const std::exception& e) {
-        record_error(&to, names[static_cast<int>(hook)], e.what());
-    } catch (...) {
-        record_error(&to, names[static_cast<int>(hook)], "unknown error");
-    }
+    });
     return to.implements(hook);
 }
 
@@ -457,15 +450,8 @@ bool World::resume(RoutineEntry& e)
     auto& p = e.h.promise();
     p.error = nullptr;
     e.h.resume();
-    if (p.error) {
-        try {
-            std::rethrow_exception(p.error);
-        } catch (const std::exception& ex) {
-            record_error(b, "routine", describe_failure(b, ex));
-        } catch (...) {
-            record_error(b, "routine", "unknown error");
-        }
-    }
+    if (p.error)
+        record_failure(b, "routine", p.error);
     Object* after = e.object.get();
     if (p.error || e.h.done() || !after || !after->active_in_hierarchy()) {
         if (e.h)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,7 +146,19 @@ public:
 
     // ---- scripts ----
     // Runs a callback inside the error boundary; false if it failed.
-    bool guard(const Component* c, std::string_view callback, const std::function<void()>& f);
+    template <class F> bool guard(const Component* c, std::string_view callback, F&& f)
+    {
+        try {
+            std::forward<F>(f)();
+            return true;
+        } catch (...) {
+            record_failure(c, callback, std::current_exception());
+            return false;
+        }
+    }
+    // Logs a callback's failure with the scene, object, class and callback;
+    // an empty reference is named by its field (describe_failure).
+    void record_failure(const Component* c, std::string_view callback, std::exception_ptr error);
     bool call(Component& c, const OpInfo& op, const Arg& arg, std::string_view how = "operation");
     // Calls a registered operation by name; unknown names are script errors.
     bool call(Component& c, std::string_view operation, const Arg& arg = {});
@@ -184,12 +197,6 @@ public:
     template <class T, class... A> T& emplace(A&&... args)
     {
         return add(std::make_unique<T>(std::forward<A>(args)...));
-    }
-    // Registers a system or service the caller keeps alive (tests, benches).
-    template <class T> void provide(T& ref)
-    {
-        m_owned.push_back(Owned { &detail::TypeKey<T>::id, &ref, nullptr,
-            std::unique_ptr<void, void (*)(void*)>(nullptr, nullptr) });
     }
     // The latest one of that type, or nullptr: optional services are absent.
     template <class T> T* get() const
@@ -296,7 +303,7 @@ private:
         const void* key;
         void* ptr;
         System* system; // also in m_systems
-        std::unique_ptr<void, void (*)(void*)> hold; // empty for provided ones
+        std::unique_ptr<void, void (*)(void*)> hold;
     };
     std::vector<Owned> m_owned;
 };

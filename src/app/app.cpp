@@ -122,6 +122,14 @@ void apply_recorded_options(Options& o, const rp::Header& h)
     o.record_file.clear();
 }
 
+// One automation answer line on stdout, at once.
+void answer(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void register_all_classes()
@@ -353,11 +361,6 @@ void App::restore_recorded_start()
             services->remote_config()->set(key, value);
 }
 
-bool App::quit_requested() const
-{
-    return m_world->quit_requested() || m_protocol->quit_requested();
-}
-
 int App::run()
 {
     if (m_replay)
@@ -389,11 +392,8 @@ int App::run_windowed()
                 }
                 pending.append(buf, static_cast<std::size_t>(n));
                 for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                    const std::string answer = m_protocol->handle(pending.substr(0, nl));
+                    answer(m_protocol->handle(pending.substr(0, nl)));
                     pending.erase(0, nl + 1);
-                    std::fwrite(answer.data(), 1, answer.size(), stdout);
-                    std::fputc('\n', stdout);
-                    std::fflush(stdout);
                 }
             }
         }
@@ -413,10 +413,7 @@ int App::run_automation()
     // Headless automation: time moves only when a request says so.
     std::string line;
     while (!quit_requested() && std::getline(std::cin, line)) {
-        const std::string answer = m_protocol->handle(line);
-        std::fwrite(answer.data(), 1, answer.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        answer(m_protocol->handle(line));
     }
     return 0;
 }

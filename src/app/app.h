@@ -77,7 +77,8 @@ public:
     engine::automation::Protocol& protocol() { return *m_protocol; }
     engine::content::ContentLibrary& content() { return *m_content; }
     const Options& options() const { return m_options; }
-    bool quit_requested() const;
+    // The window closed, the game quit (a script or automation): the loop ends.
+    bool quit_requested() const { return m_world->quit_requested(); }
     // The record being written, or nullptr.
     const engine::replay::Recorder* recorder() const { return m_recorder; }
 

@@ -268,7 +268,7 @@ void Protocol::add_core_ops()
         // A quit (from a script or an earlier request) stops the run: the
         // answer counts the frames that ran.
         std::int64_t frames = 0;
-        for (; frames < f->value_or(1) && !m_quit; ++frames)
+        for (; frames < f->value_or(1) && !m_world.quit_requested(); ++frames)
             run_frame(frame_time);
         Node n = Node::object();
         n.set("frames", frames);
@@ -287,7 +287,7 @@ void Protocol::add_core_ops()
             return fail(
                 "{} s is more than {} frames at {} s a frame", seconds, kMaxFramesPerRequest, frame_time);
         std::int64_t ran = 0;
-        for (; ran < static_cast<std::int64_t>(frames) && !m_quit; ++ran)
+        for (; ran < static_cast<std::int64_t>(frames) && !m_world.quit_requested(); ++ran)
             run_frame(frame_time);
         Node n = Node::object();
         n.set("frames", ran);
@@ -630,7 +630,7 @@ void Protocol::add_core_ops()
     });
 
     add("quit", [this](const Node&) -> Result<Node> {
-        m_quit = true;
+        m_world.request_quit();
         return Node::object();
     });
 }

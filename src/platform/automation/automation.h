@@ -37,9 +37,6 @@ public:
     // Answers one request line. Never throws.
     std::string handle(std::string_view line);
 
-    bool quit_requested() const { return m_quit; }
-    void request_quit() { m_quit = true; }
-
     // The frame the protocol runs for step and advance: set by the app so a
     // step runs the same frame as the platform loop (input, rendering...).
     std::function<void(double real_dt)> run_frame;
@@ -54,7 +51,6 @@ private:
 
     World& m_world;
     std::map<std::string, Handler> m_ops;
-    bool m_quit = false;
 };
 
 // Limits that keep one request from hanging the game.

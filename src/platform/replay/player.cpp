@@ -80,7 +80,7 @@ Verdict play(const Record& record, World& world, automation::Protocol& protocol,
 
     // One more turn past the last frame: the requests that came after it.
     for (long long f = 1; f <= last + 1; ++f) {
-        if (f <= last && (world.quit_requested() || protocol.quit_requested()))
+        if (f <= last && world.quit_requested())
             return differ(f - 1,
                 fmt::format("the game quit after frame {}; the recording goes on to frame {}", f - 1, last));
         const FrameEntry* e = nullptr;

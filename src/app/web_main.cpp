@@ -198,8 +198,6 @@ void hold(WebGame& g, bool covered)
     g.held = covered;
     engine::World& world = g.app->world();
     world.deliver_focus(!covered);
-    if (auto* s = world.get<engine::services::Services>(); s && s->operating_system())
-        s->operating_system()->focus_changed(!covered);
 }
 
 void tick()
@@ -256,8 +254,8 @@ void add_web_op(WebGame& g)
         n.set("tilt", std::move(tilt));
         n.set("held", g.held);
         Node focus = Node::array(); // each focus change the OS service heard: true gained, false lost
-        if (auto* s = g.app->world().get<engine::services::Services>(); s && s->operating_system())
-            for (bool f : s->operating_system()->focus_changes())
+        if (auto* os = engine::services::operating_system(g.app->world()))
+            for (bool f : os->focus_changes())
                 focus.push(Node(f));
         n.set("focus", std::move(focus));
         return n;

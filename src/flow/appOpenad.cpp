@@ -25,8 +25,8 @@ void appOpenad::on_start()
 engine::Routine appOpenad::show_after_wait()
 {
     co_await engine::wait_seconds(2.0);
-    if (auto* s = world().get<engine::services::Services>(); s && s->adverts())
-        s->adverts()->request_app_open();
+    if (auto* ads = engine::services::adverts(world()))
+        ads->request_app_open();
 }
 
 } // namespace game

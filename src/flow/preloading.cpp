@@ -18,12 +18,11 @@ void preloading::on_start()
     const bool accepted = prefs::get_int(world(), "privacy") == 1;
     privacyPanel->set_active(!accepted);
     loadingPanel->set_active(accepted);
-    auto* s = world().get<engine::services::Services>();
-    if (s && s->adverts())
-        s->adverts()->request_app_open();
+    if (auto* ads = engine::services::adverts(world()))
+        ads->request_app_open();
     // The platform fetches the remote values at launch; here the notice only
     // says when they are missing.
-    if (s && s->remote_config() && !s->remote_config()->fetched())
+    if (auto* rc = engine::services::remote_config(world()); rc && !rc->fetched())
         engine::log::get("flow")->warn("remote configuration not fetched; its switches read false");
 }
 

@@ -11,15 +11,9 @@
 
 namespace game {
 namespace {
-engine::services::Analytics* analytics(const engine::World& world)
-{
-    auto* s = world.get<engine::services::Services>();
-    return s ? s->analytics() : nullptr;
-}
-
 void send_event(const engine::World& world, std::string_view name)
 {
-    if (auto* a = analytics(world))
+    if (auto* a = engine::services::analytics(world))
         a->log_event(name);
 }
 
@@ -43,7 +37,7 @@ void send_by_mode(const engine::World& world, const char* easy, const char* hard
 
 void report_gameplay(const engine::World& world, std::string_view parameter, int value)
 {
-    if (auto* a = analytics(world))
+    if (auto* a = engine::services::analytics(world))
         a->log_custom("GamePlay", { { std::string(parameter), value } });
 }
 
@@ -83,7 +77,7 @@ void events_manager::on_awake()
 
 void events_manager::level_up_event(int levelNo)
 {
-    if (auto* a = analytics(world()))
+    if (auto* a = engine::services::analytics(world()))
         a->log_event("level_up", "level", levelNo);
 }
 

@@ -83,6 +83,16 @@ TEST_F(Composition, ABodyFallingIntoATriggerReachesItsBehaviour)
     EXPECT_EQ(recorder.entered, 1);
 }
 
+TEST_F(Composition, AFocusChangeReachesTheOperatingSystemService)
+{
+    load("startscene");
+    world.deliver_focus(false);
+    world.deliver_focus(true);
+    const auto* os = engine::services::operating_system(world);
+    ASSERT_NE(os, nullptr);
+    EXPECT_EQ(os->focus_changes(), (std::vector<bool> { false, true }));
+}
+
 TEST_F(Composition, ARewardedAdvertPaysItsReceiverOnceThroughTheErrorBoundary)
 {
     load("startscene");

@@ -381,6 +381,8 @@ bool World::deliver_contact(Behaviour& to, ContactHook hook, const Contact& cont
 
 void World::deliver_focus(bool focused)
 {
+    for (System* s : m_systems)
+        s->focus_changed(*this, focused);
     for (std::size_t i = 0; i < m_running.size(); ++i)
         if (Behaviour* b = m_running[i])
             guard(b, "focus", [&] { b->on_focus(focused); });

@@ -68,6 +68,8 @@ public:
     // A component was added to an object of the world, or destroyed and
     // removed from it (not called when the whole object goes).
     virtual void components_changed(World&, Object&) { }
+    // The game's window or page gained or lost the player's focus.
+    virtual void focus_changed(World&, bool /*focused*/) { }
 };
 
 namespace detail {
@@ -171,6 +173,7 @@ public:
     // Delivers it to one behaviour (skipped while destroyed or its object is
     // inactive); false once the behaviour is known not to implement it.
     bool deliver_contact(Behaviour& to, ContactHook hook, const Contact& contact);
+    // A focus change: to the systems, then to every running behaviour.
     void deliver_focus(bool focused);
     const std::vector<std::string>& script_errors() const { return m_errors; }
     void clear_script_errors() { m_errors.clear(); }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/render/display.h"
-#include "platform/services/services.h"
 
 namespace engine::input {
 namespace {
@@ -128,8 +127,6 @@ void SdlInput::handle(World& world, render::Window& window, const SDL_Event& e)
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             world.deliver_focus(focused);
-            if (auto* s = world.get<services::Services>(); s && s->operating_system())
-                s->operating_system()->focus_changed(focused);
         }
         break;
     case SDL_KEYDOWN: {

@@ -47,10 +47,8 @@ void Display::begin_frame(World& world, double)
 {
     if (!m_window)
         return;
-    const glm::ivec2 drawable = m_window->drawable_size();
-    world.input().screen_size = glm::vec2(drawable);
     if (RenderSystem* rs = world.get<RenderSystem>())
-        rs->set_drawable_size(drawable);
+        rs->set_drawable_size(m_window->drawable_size());
 }
 
 void Display::end_frame(World& world)

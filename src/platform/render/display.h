@@ -44,7 +44,8 @@ public:
     // again first (between frames the back buffer holds nothing).
     Result<void> screenshot(World& world, const std::filesystem::path& file, bool redraw);
 
-    // Tells the renderer and the input state the drawable's size.
+    // Tells the renderer the drawable's size (the input state has it from
+    // the platform input, which pumps the window's events).
     void begin_frame(World& world, double real_dt) override;
     void end_frame(World& world) override;
 

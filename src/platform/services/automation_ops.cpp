@@ -5,24 +5,13 @@
 #include "platform/services/services.h"
 
 namespace engine::services {
-namespace {
-
 using content::Node;
-
-// The service, or nullptr when it is switched off (or there are no services).
-template <class S> S* services_of(World& world, S* (Services::*which)())
-{
-    Services* s = world.get<Services>();
-    return s ? (s->*which)() : nullptr;
-}
-
-} // namespace
 
 void add_automation_ops(automation::Protocol& protocol, World& world)
 {
     const auto absent = [](const char* what) { return fail("{} service is switched off", what); };
     protocol.add("events", [&world, absent](const Node&) -> Result<Node> {
-        auto* a = services_of(world, &Services::analytics);
+        auto* a = analytics(world);
         if (!a)
             return absent("the analytics");
         Node list = Node::array();
@@ -41,7 +30,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return n;
     });
     protocol.add("ads", [&world, absent](const Node&) -> Result<Node> {
-        auto* ads = services_of(world, &Services::adverts);
+        auto* ads = adverts(world);
         if (!ads)
             return absent("the advertising");
         Node list = Node::array();
@@ -65,7 +54,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return n;
     });
     protocol.add("ad_finish", [&world, absent](const Node& req) -> Result<Node> {
-        auto* ads = services_of(world, &Services::adverts);
+        auto* ads = adverts(world);
         if (!ads)
             return absent("the advertising");
         auto watched = automation::required_bool(req, "watched");
@@ -78,7 +67,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return n;
     });
     protocol.add("ad_show", [&world, absent](const Node& req) -> Result<Node> {
-        auto* ads = services_of(world, &Services::adverts);
+        auto* ads = adverts(world);
         if (!ads)
             return absent("the advertising");
         auto kind = automation::required_choice(
@@ -99,7 +88,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return Node::object();
     });
     protocol.add("remote_config", [&world, absent](const Node& req) -> Result<Node> {
-        auto* rc = services_of(world, &Services::remote_config);
+        auto* rc = remote_config(world);
         if (!rc)
             return absent("the remote-configuration");
         auto key = automation::required_text(req, "key");
@@ -112,7 +101,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         return Node::object();
     });
     protocol.add("os", [&world, absent](const Node&) -> Result<Node> {
-        auto* os = services_of(world, &Services::operating_system);
+        auto* os = operating_system(world);
         if (!os)
             return absent("the operating-system");
         Node links = Node::array();

@@ -46,6 +46,33 @@ void Services::begin_frame(World& world, double real_dt)
         world.request_quit();
 }
 
+void Services::focus_changed(World&, bool focused)
+{
+    if (m_os)
+        m_os->focus_changed(focused);
+}
+
+Adverts* adverts(const World& world)
+{
+    Services* s = world.get<Services>();
+    return s ? s->adverts() : nullptr;
+}
+Analytics* analytics(const World& world)
+{
+    Services* s = world.get<Services>();
+    return s ? s->analytics() : nullptr;
+}
+RemoteConfig* remote_config(const World& world)
+{
+    Services* s = world.get<Services>();
+    return s ? s->remote_config() : nullptr;
+}
+OperatingSystem* operating_system(const World& world)
+{
+    Services* s = world.get<Services>();
+    return s ? s->operating_system() : nullptr;
+}
+
 void Services::set_reward_receiver(World& world, Behaviour& receiver, std::string operation)
 {
     if (!m_adverts)

@@ -49,6 +49,8 @@ public:
     void update(double real_dt);
     // System: update() first in the frame; the operating system's quit ends the loop.
     void begin_frame(World& world, double real_dt) override;
+    // System: the operating system hears every focus change.
+    void focus_changed(World& world, bool focused) override;
 
     // Who is paid for a rewarded advert watched to the end: the operation
     // runs inside the world's error boundary, on a weak handle, so a receiver
@@ -62,6 +64,13 @@ private:
     std::unique_ptr<RemoteConfig> m_remote_config;
     std::unique_ptr<OperatingSystem> m_os;
 };
+
+// The world's service, or nullptr when it has no services or that one is
+// switched off: the one look-up game code and the engine's bridges use.
+Adverts* adverts(const World& world);
+Analytics* analytics(const World& world);
+RemoteConfig* remote_config(const World& world);
+OperatingSystem* operating_system(const World& world);
 
 // The automation ops of the services: events, ads, ad_finish, ad_show,
 // remote_config, os (docs/automation.md).

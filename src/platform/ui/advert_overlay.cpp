@@ -51,18 +51,12 @@ void press(sv::Adverts& ads, const sv::AdOnShow& cur)
         ads.close(); // a rewarded advert closed after its countdown counts as watched
 }
 
-sv::Adverts* adverts(const World& world)
-{
-    services::Services* s = world.get<services::Services>();
-    return s ? s->adverts() : nullptr;
-}
-
 } // namespace
 
 // After the window pumped input, before the world's input phase.
 void AdvertOverlay::begin_frame(World& world, double)
 {
-    sv::Adverts* ads = adverts(world);
+    sv::Adverts* ads = sv::adverts(world);
     auto cur = ads ? ads->current() : std::nullopt;
     auto& input = world.input();
     if (!cur)
@@ -79,7 +73,7 @@ void AdvertOverlay::begin_frame(World& world, double)
 
 void AdvertOverlay::draw(const World& world, rd::Frame& f, glm::ivec2 drawable)
 {
-    sv::Adverts* ads = adverts(world);
+    sv::Adverts* ads = sv::adverts(world);
     if (!ads)
         return;
     const glm::vec2 s(drawable);
@@ -130,7 +124,7 @@ void AdvertOverlay::draw(const World& world, rd::Frame& f, glm::ivec2 drawable)
 // An automation tap at a point while a card is up: it lands on the card.
 std::optional<Result<content::Node>> AdvertOverlay::tap(World& world, glm::vec2 p)
 {
-    sv::Adverts* ads = adverts(world);
+    sv::Adverts* ads = sv::adverts(world);
     auto cur = ads ? ads->current() : std::nullopt;
     if (!cur)
         return std::nullopt;

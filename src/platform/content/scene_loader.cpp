@@ -1,16 +1,12 @@
 #include "platform/content/scene_loader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -155,21 +151,6 @@ Component* nth_component(const Object& o, std::string_view cls, std::size_t nth)
 std::string join_path(const std::string& parent, const std::string& name)
 {
     return parent.empty() ? name : parent + "/" + name;
-}
-
-// The whole file, or why it cannot be read.
-Result<std::string> read_file(const std::filesystem::path& file, std::string_view display_name)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(file, ec))
-        return fail("{} cannot be read ({})", display_name,
-            std::filesystem::is_directory(file, ec) ? "a folder" : std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return fail("{} cannot be read ({})", display_name, std::strerror(errno));
-    return text.str();
 }
 
 const std::set<std::string, std::less<>> kObjectKeys = { "name", "tag", "active", "position", "rotation",
@@ -980,10 +961,10 @@ ContentLibrary::Built ContentLibrary::build_file(const std::string& rel, bool is
         out.errors.push_back(fmt::format("{} is outside the content folder", rel));
         return out;
     }
-    auto text = read_file(m_root / rel, rel);
+    auto text = read_text(m_root / rel);
     if (!text) {
         out.unreadable = true;
-        out.errors.push_back(text.error().message);
+        out.errors.push_back(fmt::format("{} cannot be read ({})", rel, text.error().message));
         return out;
     }
     auto doc = parse(*text, rel);

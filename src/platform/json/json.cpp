@@ -704,19 +704,30 @@ Result<Node> parse(std::string_view text, std::string_view source_name)
     return builder.take_root();
 }
 
-Result<Node> parse_file(const std::filesystem::path& file, std::string_view display_name)
+Result<std::string> read_text(const std::filesystem::path& file)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        return fail("a folder");
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
     if (!f)
-        return fail("{}: cannot be read ({})", display_name, std::strerror(errno));
+        return fail("{}", std::strerror(errno));
     std::string text;
     char buffer[65536];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
         text.append(buffer, n);
     if (std::ferror(f.get()) != 0)
-        return fail("{}: cannot be read ({})", display_name, std::strerror(errno));
-    return parse(text, display_name);
+        return fail("{}", std::strerror(errno));
+    return text;
+}
+
+Result<Node> parse_file(const std::filesystem::path& file, std::string_view display_name)
+{
+    auto text = read_text(file);
+    if (!text)
+        return fail("{}: cannot be read ({})", display_name, text.error().message);
+    return parse(*text, display_name);
 }
 
 std::string write(const Node& node)

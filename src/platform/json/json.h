@@ -103,6 +103,10 @@ private:
 // "<source_name>:<line>:<column>: <what>".
 Result<Node> parse(std::string_view text, std::string_view source_name);
 
+// A whole file as text; the error is only why it cannot be read ("a
+// folder", or the system's reason), for the caller to say which file.
+Result<std::string> read_text(const std::filesystem::path& file);
+
 // Reads and parses a file; display_name stands for it in every message,
 // including the one for an unreadable file.
 Result<Node> parse_file(const std::filesystem::path& file, std::string_view display_name);

@@ -3,24 +3,35 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace engine::replay {
 namespace {
 
-// FNV-1a, 64 bits: fast, and the same on every platform the game builds for.
+// FNV-1a over 64-bit little-endian words (the tail byte by byte): the same
+// on every platform the game builds for, and eight times fewer steps than
+// byte-wise FNV for the content files every run hashes at start.
 class Hasher {
 public:
     void bytes(const void* data, std::size_t n)
     {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            m_h ^= p[i];
-            m_h *= 0x100000001b3ull;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            w = __builtin_bswap64(w);
+#endif
+            step(w);
         }
+        for (; i < n; ++i)
+            step(p[i]);
     }
-    void u64(std::uint64_t v) { bytes(&v, sizeof v); }
+    void u64(std::uint64_t v)
+    {
+        bytes(&v, sizeof v);
+    }
     void f32(float v)
     {
         std::uint32_t bits = 0; // libc++ 13 (the web build) has no std::bit_cast
@@ -38,9 +49,17 @@ public:
         f32(v.y);
         f32(v.z);
     }
-    std::uint64_t value() const { return m_h; }
+    std::uint64_t value() const
+    {
+        return m_h;
+    }
 
 private:
+    void step(std::uint64_t v)
+    {
+        m_h ^= v;
+        m_h *= 0x100000001b3ull;
+    }
     std::uint64_t m_h = 0xcbf29ce484222325ull;
 };
 
@@ -182,13 +201,11 @@ Result<std::vector<ContentFile>> hash_content(const std::filesystem::path& dir)
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec))
             continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        if (!in)
-            return fail("cannot read {}", it->path().string());
+        auto text = content::read_text(it->path());
+        if (!text)
+            return fail("cannot read {} ({})", it->path().string(), text.error().message);
         Hasher h;
-        char buf[8192];
-        while (in.read(buf, sizeof buf) || in.gcount() > 0)
-            h.bytes(buf, static_cast<std::size_t>(in.gcount()));
+        h.bytes(text->data(), text->size());
         out.push_back({ it->path().lexically_relative(dir).generic_string(), hex(h.value()) });
     }
     if (ec)
@@ -501,17 +518,18 @@ long long Record::last_frame() const
 
 Result<Record> Record::read(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return fail("cannot read {}", file.string());
+    auto text = content::read_text(file);
+    if (!text)
+        return fail("cannot read {} ({})", file.string(), text.error().message);
     const std::string name = file.filename().string();
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(std::move(line));
+    for (std::size_t at = 0; at < text->size();) {
+        const std::size_t nl = std::min(text->find('\n', at), text->size());
+        lines.push_back(text->substr(at, nl - at));
+        at = nl + 1;
+    }
     // A file that does not end in a newline was cut off mid-line.
-    in.clear();
-    in.seekg(-1, std::ios::end);
-    const bool complete = in && in.get() == '\n';
+    const bool complete = !text->empty() && text->back() == '\n';
     if (lines.empty())
         return fail("{} is empty", name);
 

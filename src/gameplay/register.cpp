@@ -5,7 +5,9 @@
 #include "gameplay/LevelHandle.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
+#include "gameplay/ingamegui.h"
 #include "gameplay/samples.h"
+#include "gameplay/snowingamegui.h"
 
 namespace game {
 
@@ -17,6 +19,8 @@ void register_gameplay(engine::Registry& r)
     r.add<ShowLevelNo>("ShowLevelNo");
     r.add<LevelController>("LevelController");
     r.add<GameStarter>("GameStarter");
+    r.add<ingamegui>("ingamegui");
+    r.add<snowingamegui>("snowingamegui");
 }
 
 } // namespace game

@@ -491,6 +491,9 @@ class Model:
                 t.name = track
                 strip = t.strips.new(track, int(act.frame_range[0]), act)
                 strip.name = track
+                # tracks muted so the nodes export at rest; the exporter
+                # still gathers their actions as animations
+                t.mute = True
         scene.frame_end = max(end, 1)
 
     def _bake_ao(self):

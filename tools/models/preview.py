@@ -26,6 +26,7 @@ for f in files:
     bpy.ops.import_scene.gltf(filepath=f)
     new = [o for o in bpy.data.objects if o not in before]
     for o in new:
+        o.animation_data_clear()  # show the rest pose
         if o.name.startswith("COL"):
             o.hide_render = True
     meshes = [o for o in new if o.type == "MESH" and not o.name.startswith("COL")]

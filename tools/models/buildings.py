@@ -76,7 +76,7 @@ def house_a(out, snow=False, name="house_a"):
     m.box("Body", (w, d, h), (0, 0, h / 2), "wall")
     m.box("Body", (w + 0.1, d + 0.1, 0.4), (0, 0, 0.2), "roof")  # plinth in the roof colour
     gable(m, w, d, h, 2.4, snow=snow)
-    m.box("Body", (0.7, 0.7, 1.6), (2.1, 0.9, h + 2.0), "wall_brick" if False else "roof")
+    m.box("Body", (0.7, 0.7, 1.6), (2.1, 0.9, h + 2.0), "roof")  # chimney
     if snow:
         m.box("Body", (0.74, 0.74, 0.12), (2.1, 0.9, h + 2.85), "snow")
     # front: door with a canopy, two windows down, three up; back and sides
@@ -173,8 +173,8 @@ def apartment(out, snow=False, name="apartment"):
     m.plate("Body", (1.7, 2.2), (0, -d / 2 - 0.09, 1.5), "window")
     m.box("Body", (3.0, 1.4, 0.14), (0, -d / 2 - 0.7, 3.0), "frame")
     if snow:
-        m.box("Body", (w - 0.1, d - 0.1, 0.16), (0, 0, h + 0.42), "snow", bevel=0.05)
-        m.box("Body", (3.1, 2.7, 0.18), (2.5, 1.0, h + 2.64), "snow", bevel=0.05)
+        m.box("Body", (w - 0.1, d - 0.1, 0.16), (0, 0, h + 0.42), "snow")
+        m.box("Body", (3.1, 2.7, 0.18), (2.5, 1.0, h + 2.64), "snow")
         m.box("Body", (3.0, 1.4, 0.1), (0, -d / 2 - 0.7, 3.12), "snow")
     m.collider("walls", (w, d, h + 0.4), (0, 0, (h + 0.4) / 2))
     m.export(out)

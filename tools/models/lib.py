@@ -234,7 +234,8 @@ def bm_profile(points, width, axis="X", taper=None, bevel_above=None):
             if v.co.z > z0 + 1e-6:
                 v.co.x *= f
     if axis == "Y":
-        bmesh.ops.rotate(bm, verts=bm.verts, cent=(0, 0, 0), matrix=Matrix.Rotation(math.pi / 2, 3, "Z"))
+        # the outline's first coordinate becomes x
+        bmesh.ops.rotate(bm, verts=bm.verts, cent=(0, 0, 0), matrix=Matrix.Rotation(-math.pi / 2, 3, "Z"))
     return bm
 
 
@@ -309,8 +310,11 @@ class Node:
 
 
 class Model:
-    def __init__(self, name, kind, ao=True, ao_distance=1.2, ao_ground=True):
+    def __init__(self, name, kind, ao=True, ao_distance=1.2, ao_ground=True, flat=False):
+        """`flat` models lie on the ground (road pieces, markings) and carry
+        no collider; every other model must have one."""
         purge()
+        self.flat = flat
         self.name = name
         self.kind = kind
         self.mats = Materials()
@@ -542,8 +546,8 @@ class Model:
         budget = BUDGETS[self.kind]
         if tris > budget:
             raise SystemExit(f"{self.name}: {tris} triangles, over the {self.kind} budget of {budget}")
-        if not self.colliders and self.kind != "flat":
-            pass
+        if not self.colliders and not self.flat:
+            raise SystemExit(f"{self.name}: a solid model needs a COL_ or COLH_ collider")
         if self.ao:
             self._bake_ao()
         if self.anims:

@@ -126,7 +126,7 @@ def bus(name, livery, roof, stripe, length, width, height, wheelbase, front_over
     m.mat("sign", "lamp_amber", rough=0.4, emit=0.8)
     m.box("Body", (w - 0.7, 0.05, 0.24), (0, front - 0.02, height - 0.22), "sign")
     m.box("Body", (0.34, 0.05, 0.14), (w / 2 - 0.3, front - 0.025, 0.78), "headlight", mirror_x=True)
-    m.box("Body", (0.16, 0.05, 0.1), (w / 2 - 0.12, front - 0.025, 0.96), "taillight" if False else "headlight", mirror_x=True)
+    m.box("Body", (0.16, 0.05, 0.1), (w / 2 - 0.12, front - 0.025, 0.96), "headlight", mirror_x=True)
     m.box("Body", (w + 0.04, 0.16, 0.26), (0, front - 0.03, bottom + 0.12), "trim", bevel=0.04)
     # rear: window, lights, bumper
     m.box("Body", (w - 0.5, 0.04, 0.8), (0, rear + 0.012, wtop - 0.45), "glass")

@@ -88,6 +88,7 @@ def house_a(out, snow=False, name="house_a"):
     window_row(m, "+X", (w / 2, 0, 1.8), 0, 2, 2.6, 2, 2.4, (1.0, 1.1))
     window_row(m, "-X", (-w / 2, 0, 1.8), 0, 2, 2.6, 2, 2.4, (1.0, 1.1))
     m.collider("walls", (w, d, h + 2.4), (0, 0, (h + 2.4) / 2))
+    m.collider("canopy", (1.6, 0.8, 0.08), (0, -d / 2 - 0.4, 2.7))
     m.export(out)
 
 
@@ -143,6 +144,7 @@ def shop(out):
     window_row(m, "-X", (-w / 2, 0, 2.0), 0, 2, 2.6, 1, 0, (1.2, 1.2))
     m.box("Body", (1.4, 1.0, 0.6), (2.0, 1.2, h + 0.55), "roof")  # roof unit
     m.collider("walls", (w, d, h + 0.3), (0, 0, (h + 0.3) / 2))
+    m.collider("awning", (w - 0.6, 1.6, 0.8), (0, -d / 2 - 0.8, 2.8))
     m.export(out)
 
 

@@ -75,7 +75,7 @@ def mirrors(m, x, y, z):
     m.box("Body", (0.06, 0.12, 0.28), (x + 0.26, y - 0.04, z - 0.12), "trim", mirror_x=True)
 
 
-def bus(name, livery, roof, stripe, length, width, height, wheelbase, front_over, r=0.5, nose=None, doors=True, extra=None):
+def bus(name, livery, roof, stripe, length, width, height, wheelbase, front_over, r=0.5, nose=None, nose_len=0.0, doors=True, extra=None):
     m = Model(name, "bus", ao_distance=1.5)
     std_mats(m)
     body = m.mat("livery", livery, rough=0.45)
@@ -143,7 +143,8 @@ def bus(name, livery, roof, stripe, length, width, height, wheelbase, front_over
             m.box(d, (0.05, b - a, wtop - bottom - 0.1), (-w / 2 - 0.02, (a + b) / 2, (bottom + wtop) / 2), "trim")
             m.box(d, (0.04, b - a - 0.16, wtop - bottom - 0.4), (-w / 2 - 0.04, (a + b) / 2, (bottom + wtop) / 2 + 0.08), "glass")
     wheels(m, wheelbase, w - 0.45, r, 0.34, segments=14)
-    m.collider("chassis", (w, length, height - bottom), (0, (front + rear) / 2, (bottom + height) / 2))
+    # the chassis box covers a hood in front of the body too
+    m.collider("chassis", (w, length + nose_len, height - bottom), (0, (front - nose_len + rear) / 2, (bottom + height) / 2))
     return m
 
 
@@ -163,7 +164,7 @@ def bus_school(out):
         m.mat("stop", "taillight", rough=0.4)
         m.cyl("Body", 0.22, 0.03, (w / 2 + 0.05, front + 1.2, 1.3), "stop", segments=8, axis="X")
 
-    m = bus("bus_school", "school_yellow", "school_yellow", "black", 9.4, 2.45, 2.95, 5.0, 1.2, nose=hood)
+    m = bus("bus_school", "school_yellow", "school_yellow", "black", 9.4, 2.45, 2.95, 5.0, 1.2, nose=hood, nose_len=1.62)
     # black rub rails along the sides
     m.box("Body", (2.47, 7.2, 0.07), (0, 0.9, 0.85), "stripe")
     m.export(out)

@@ -155,7 +155,7 @@ def traffic_light(out):
     m.mat("pole", "metal_dark", rough=0.5, metal=0.4)
     m.mat("housing", "black", rough=0.6)
     m.mat("lens", "trim", rough=0.3)
-    m.cyl("Body", 0.07, 3.0, (0, 0, 1.25), "pole", segments=6)
+    m.cyl("Body", 0.07, 2.6, (0, 0, 1.3), "pole", segments=6)
     m.box("Body", (0.36, 0.26, 1.0), (0, 0, 3.0), "housing", bevel=0.04)
     z = {"Red": 3.3, "Amber": 3.0, "Green": 2.7}
     cols = {"Red": "lamp_red", "Amber": "lamp_amber", "Green": "lamp_green"}
@@ -170,7 +170,7 @@ def traffic_light(out):
 
 
 def street_lamp(out):
-    """A pole with an arm out over the road (-X) and the lamp under its head."""
+    """A pole with an arm reaching to the model's right (-X) and the lamp under its head."""
     m = Model("street_lamp", "prop", ao_distance=0.5)
     m.mat("pole", "metal", rough=0.45, metal=0.5)
     m.mat("head", "metal_dark", rough=0.5, metal=0.3)

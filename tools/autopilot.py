@@ -733,7 +733,7 @@ class Driver:
                     if leg.kind == "turn":
                         self.turn_around(leg.heading)
                     else:
-                        self.follow(leg.path, leg.end_kmh, limit)
+                        self.follow(self.join(leg.path), leg.end_kmh, limit)
                 return self.pose()
             except DriveFailed as e:
                 if attempt == 2 or "stuck" in str(e) or "no road" in str(e):
@@ -741,6 +741,22 @@ class Driver:
                 self.log(f"re-planning to ({final[0]:.1f}, {final[1]:.1f}): {e}")
                 self.stop()
         raise DriveFailed("unreachable")
+
+    def join(self, path: Polyline):
+        """The path from where the vehicle stands: from its position onto the
+        first point ahead of it, so a vehicle beside the road (after a
+        turn-around, or starting on the grass) drives onto it."""
+        pose = self.pose()
+        fwd = heading_dir(pose.heading)
+        for k, p in enumerate(path.pts):
+            if dot(sub(p, pose.pos), fwd) > 4.0:
+                if k == 0 and dist(p, pose.pos) < 6.0:
+                    return path
+                try:
+                    return Polyline(round_corners([pose.pos, *path.pts[k:]], self.turn_radius()))
+                except ValueError:
+                    return path
+        return path
 
     def back_up(self, along, distance):
         """Reverses distance metres along the line the vehicle is on, facing along."""
@@ -1026,7 +1042,8 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
     result["level_time"] = level_time(game, level) if level else None
     start_time = game.request("time")["game_time"]
     driver.game_time = start_time
-    if objectives is None:
+    from_scene = objectives is None
+    if from_scene:
         objectives = []
         for reader in SCENE_READERS:
             objectives = reader(game)
@@ -1041,9 +1058,10 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
             done.append(run_objective(driver, o, log))
     except DriveFailed as e:
         result["error"] = str(e)
-    # A level ends in one of the controller's panels; wait a little for it.
+    # A level ends in one of the controller's panels; after its own objectives
+    # the autopilot waits a little for it (hand-given targets need not win).
     state = outcome(game) if scene is not None else None
-    end = driver.game_time + (wait_outcome if scene is not None and "error" not in result else 0.0)
+    end = driver.game_time + (wait_outcome if from_scene and "error" not in result else 0.0)
     while state is None and driver.game_time < end:
         driver.tick(30)
         state = outcome(game)
@@ -1060,6 +1078,7 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
     lt = result["level_time"]
     result["margin"] = round(left / lt, 3) if left is not None and lt else None
     result["recoveries"] = driver.recoveries
+    result["objectives_from"] = "scene" if from_scene else "targets"
     return result
 
 
@@ -1076,6 +1095,15 @@ TABLE_HEAD = ("| scene | level | won | game time (s) | level time (s) | countdow
               "|---|---|---|---|---|---|---|")
 
 
+class Ordered(argparse.Action):
+    """Appends (flag, value) to one list shared by several flags."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        items = list(getattr(namespace, self.dest, None) or [])
+        items.append((option_string, values))
+        setattr(namespace, self.dest, items)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -1085,11 +1113,14 @@ def main(argv=None):
     ap.add_argument("--level", type=int, action="append",
                     help="level number to play (repeatable; each in a fresh game)")
     ap.add_argument("--targets", type=Path, help="a JSON file of objectives (see docs/autopilot.md)")
-    ap.add_argument("--stop", action="append", default=[], metavar="X,Z", help="stop at this ground point")
-    ap.add_argument("--park", action="append", default=[], metavar="X,Z,W,L,HEADING",
+    # --stop and --park keep their order on the command line: one list.
+    ap.add_argument("--stop", action=Ordered, dest="points", default=[], metavar="X,Z",
+                    help="stop at this ground point (write --stop=-5,10 for a negative first number)")
+    ap.add_argument("--park", action=Ordered, dest="points", metavar="X,Z,W,L,HEADING",
                     help="park in the bay of this centre, width, length and heading (degrees)")
     ap.add_argument("--start-scene", default=str(MAIN_MENU),
                     help="scene the game starts in before the level (default the main menu)")
+    ap.add_argument("--expect-win", action="store_true", help="with hand-given targets, fail unless the level is won")
     ap.add_argument("--table", action="store_true", help="print a markdown table row per level too")
     ap.add_argument("--game-log", type=Path, help="write the game's log (stderr) here")
     ap.add_argument("--trace", action="store_true", help="print every request and answer to stderr")
@@ -1102,15 +1133,16 @@ def main(argv=None):
         objectives = None
         if args.targets:
             objectives = read_targets_file(args.targets)
-        if args.stop or args.park:
+        if args.points:
             objectives = list(objectives or [])
-            for s in args.stop:
-                x, z = parse_numbers(s, 2, "--stop")
-                objectives.append({"kind": "stop", "position": [x, z]})
-            for p in args.park:
-                x, z, w, l, h = parse_numbers(p, 5, "--park")
-                objectives.append(check_objective({"kind": "park", "position": [x, z], "size": [w, l], "heading": h},
-                                                  "--park"))
+            for flag, text in args.points:
+                if flag == "--stop":
+                    x, z = parse_numbers(text, 2, flag)
+                    objectives.append({"kind": "stop", "position": [x, z]})
+                else:
+                    x, z, w, l, h = parse_numbers(text, 5, flag)
+                    objectives.append(check_objective(
+                        {"kind": "park", "position": [x, z], "size": [w, l], "heading": h}, flag))
         if args.level and args.scene is None:
             raise AutopilotError("--level needs --scene")
         if args.scene is not None and args.scene in SCENE_MODES and not args.level:
@@ -1141,7 +1173,9 @@ def main(argv=None):
             shutil.rmtree(data, ignore_errors=True)
         r["wall_seconds"] = round(time.monotonic() - wall, 2)
         r["requests"] = game.requests
-        ok = r["won"] if args.scene is not None and r.get("outcome") is not None else r["objectives_done"]
+        # A level played on its own objectives must be won; hand-given
+        # targets must be reached (unless --expect-win).
+        ok = r["won"] if r["objectives_from"] == "scene" or args.expect_win else r["objectives_done"]
         failures += 0 if ok else 1
         print(json.dumps(r))
         if args.table:

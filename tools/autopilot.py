@@ -323,8 +323,8 @@ CORNER_COST = 8.0
 def plan_route(graph: RoadGraph, start, heading, target):
     """The shortest way (A*) from a pose to a target on the graph.
 
-    Returns the centre-line node positions in order, with a turn-around
-    marked as the string "U" between two of them. The vehicle starts in the
+    Returns the (name, Node) pairs passed in order, with a turn-around
+    marked as the string "U" after the node it happens at. The vehicle starts in the
     direction it faces (turning round costs U_TURN_COST); it arrives with the
     target on its right-hand side unless the target lies on the centre line.
     """
@@ -1143,8 +1143,8 @@ def main(argv=None):
                     x, z, w, l, h = parse_numbers(text, 5, flag)
                     objectives.append(check_objective(
                         {"kind": "park", "position": [x, z], "size": [w, l], "heading": h}, flag))
-        if args.level and args.scene is None:
-            raise AutopilotError("--level needs --scene")
+        if args.scene is None:
+            raise AutopilotError("give --scene (4, 5 or 6 for the academy, with --level)")
         if args.scene is not None and args.scene in SCENE_MODES and not args.level:
             raise AutopilotError(f"scene {args.scene} is an academy scene: give --level")
         levels = args.level or [None]
@@ -1160,8 +1160,7 @@ def main(argv=None):
         game = None
         wall = time.monotonic()
         try:
-            game = Game(exe, data, args.start_scene if args.scene is not None else None, log_file=args.game_log,
-                        trace=args.trace)
+            game = Game(exe, data, args.start_scene, log_file=args.game_log, trace=args.trace)
             game.step(2)
             r = play(game, args.scene, level, objectives, log)
         except AutopilotError as e:

@@ -722,9 +722,14 @@ class Driver:
         final = then[-1] if then else target
         for attempt in range(3):
             pose = self.pose()
+            if not then and dist(pose.pos, target) < 0.5:
+                return pose  # already there
             if self.graph is None:
-                legs = [Leg("drive", Polyline(round_corners([pose.pos, target, *then], self.turn_radius())),
-                            end_kmh)]
+                # Off the roads: straight at it, turning round first if it lies behind.
+                bearing = dir_heading(sub(target, pose.pos))
+                legs = [Leg("turn", heading=bearing)] if abs(angle_diff(bearing, pose.heading)) > 110 else []
+                legs.append(Leg("drive", Polyline(round_corners([pose.pos, target, *then], self.turn_radius())),
+                                end_kmh))
             else:
                 route = plan_route(self.graph, pose.pos, pose.heading, target)
                 legs = route_legs(route, target, end_kmh, self.turn_radius(), then)
@@ -779,7 +784,8 @@ class Driver:
             heading = pose.heading if dot(to, heading_dir(pose.heading)) > -0.5 else dir_heading(to)
             self.back_up(heading, 8.0 + self.preset["footprint"][1] / 2)
             start = self.pose().pos
-            self.follow(Polyline([start, target]), 0.0, limit=12.0)
+            if dist(start, target) > 0.5:
+                self.follow(Polyline([start, target]), 0.0, limit=12.0)
         pose = self.stop()
         raise DriveFailed(f"stopped {dist(pose.pos, target):.1f} m from ({target[0]:.1f}, {target[1]:.1f})")
 
@@ -822,7 +828,8 @@ class Driver:
             back = sub(bay.centre, mul(f, bay.length / 2 + self.preset["footprint"][1] * 0.75))
             self.follow(Polyline([pose.pos, back]), 0.0, reverse=True, timeout=40.0)
             self.stop()
-            self.follow(Polyline([self.pose().pos, bay.centre]), 0.0, limit=8.0)
+            if dist(self.pose().pos, bay.centre) > 0.5:
+                self.follow(Polyline([self.pose().pos, bay.centre]), 0.0, limit=8.0)
         pose = self.stop()
         ok, why = bay.holds(pose, self.preset["footprint"])
         if ok:

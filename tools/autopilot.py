@@ -24,7 +24,6 @@ import argparse
 import heapq
 import json
 import math
-import os
 import shutil
 import subprocess
 import sys

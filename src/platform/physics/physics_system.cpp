@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/physics/road_node.h"
 
 namespace engine::physics {
 namespace {
@@ -603,6 +604,7 @@ void register_classes(Registry& r)
     r.add<CarController, VehicleController>("CarController");
     r.add<AiCarController, VehicleController>("AiCarController");
     r.add<WaypointFollower>("WaypointFollower");
+    r.add<RoadNode>("RoadNode");
     r.add<MobileInput>("MobileInput");
 }
 

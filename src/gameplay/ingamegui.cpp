@@ -100,7 +100,7 @@ void ingamegui::on_start()
     if (level >= 0 && static_cast<std::size_t>(level) < level_time.size())
         m_temp_time = level_time[level];
     else
-        logger()->error("ingamegui.level_time has no entry for level {}; a revive adds no time", level);
+        logger()->warn("ingamegui.level_time has no entry for level {}; a revive adds no time", level);
     for (const auto& o : disable_obj)
         if (o)
             o->set_active(true);

@@ -36,7 +36,8 @@ void Timer::countdownTimer()
                 ingamegui::instance->fail_game();
             else if (!m_warned) {
                 m_warned = true;
-                engine::log::get("gameplay")->error("countdown at zero: no level panel controller to fail the level");
+                engine::log::get("gameplay")
+                    ->error("countdown at zero: no level panel controller to fail the level");
             }
         }
     }

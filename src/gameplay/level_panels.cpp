@@ -74,8 +74,8 @@ void set_parking_level(engine::World& world, int value)
 void pay_reward(engine::World& world, int reward)
 {
     const std::int64_t sum = std::int64_t { prefs::get_int(world, "coins") } + reward;
-    const auto coins = static_cast<int>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const auto coins = static_cast<int>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     if (coins != sum)
         logger()->warn("coins: {} would leave the integer range; {} is stored", sum, coins);
     prefs::set_int(world, "coins", coins);

@@ -180,11 +180,18 @@ void MeshCollider::reflect(ClassBuilder<MeshCollider>& c)
                 if (i < 0)
                     return fmt::format("vertex index {} is negative", i);
             return std::string();
-        });
+        })
+        .field("convex", &MeshCollider::convex);
 }
 
 Shape MeshCollider::shape(Vec3 scale) const
 {
+    if (convex) {
+        ConvexShape hull;
+        for (const Vec3& v : vertices)
+            hull.points.push_back(v * scale);
+        return hull;
+    }
     MeshShape m;
     if (vertices.empty()) {
         const float hx = size.x * 0.5f, hz = size.y * 0.5f;

@@ -123,7 +123,8 @@ private:
             return fail("{}: accessor {} has {} components, {} expected", m_file, accessor,
                 tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type)), components);
         const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
-        if (a.bufferView < 0 || static_cast<std::size_t>(a.bufferView) >= m_model.bufferViews.size() || size <= 0)
+        if (a.bufferView < 0 || static_cast<std::size_t>(a.bufferView) >= m_model.bufferViews.size()
+            || size <= 0)
             return fail("{}: accessor {} has no data", m_file, accessor);
         const tinygltf::BufferView& v = m_model.bufferViews[static_cast<std::size_t>(a.bufferView)];
         if (v.buffer < 0 || static_cast<std::size_t>(v.buffer) >= m_model.buffers.size())
@@ -166,15 +167,16 @@ Surface surface(const tinygltf::Model& m, int material)
 }
 
 // A glTF mesh's triangle primitives merged into one MeshData, mirrored.
-Result<MeshData> convert_mesh(const tinygltf::Model& m, const Reader& r, std::size_t index, std::string_view file)
+Result<MeshData> convert_mesh(
+    const tinygltf::Model& m, const Reader& r, std::size_t index, std::string_view file)
 {
     const tinygltf::Mesh& mesh = m.meshes[index];
     MeshData out;
     for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
         const tinygltf::Primitive& prim = mesh.primitives[p];
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES)
-            return fail("{}: mesh '{}' has a primitive of mode {} (only triangles are drawn)", file, mesh.name,
-                prim.mode);
+            return fail("{}: mesh '{}' has a primitive of mode {} (only triangles are drawn)", file,
+                mesh.name, prim.mode);
         const auto pos_it = prim.attributes.find("POSITION");
         if (pos_it == prim.attributes.end())
             return fail("{}: mesh '{}' has a primitive without positions", file, mesh.name);
@@ -200,7 +202,8 @@ Result<MeshData> convert_mesh(const tinygltf::Model& m, const Reader& r, std::si
             color_components = color_components == 4 ? 4 : 3;
         }
         if (normals.size() != n * 3 && !normals.empty())
-            return fail("{}: mesh '{}' has {} normals for {} positions", file, mesh.name, normals.size() / 3, n);
+            return fail(
+                "{}: mesh '{}' has {} normals for {} positions", file, mesh.name, normals.size() / 3, n);
         if (!colors.empty() && colors.size() != n * static_cast<std::size_t>(color_components))
             return fail("{}: mesh '{}' has colours for {} of {} positions", file, mesh.name,
                 colors.size() / static_cast<std::size_t>(color_components), n);
@@ -283,7 +286,8 @@ Result<void> read_animations(const tinygltf::Model& m, const Reader& r, const st
             const tinygltf::AnimationSampler& s = a.samplers[static_cast<std::size_t>(ch.sampler)];
             Channel c;
             c.node = node_of[static_cast<std::size_t>(ch.target_node)];
-            c.target = ch.target_path == "rotation" ? Channel::Target::Rotation : Channel::Target::Translation;
+            c.target
+                = ch.target_path == "rotation" ? Channel::Target::Rotation : Channel::Target::Translation;
             c.step = s.interpolation == "STEP";
             auto times = r.floats(s.input, 1);
             if (!times)
@@ -296,11 +300,13 @@ Result<void> read_animations(const tinygltf::Model& m, const Reader& r, const st
             const std::size_t per_key = s.interpolation == "CUBICSPLINE" ? 3 : 1;
             const std::size_t keys = times->size();
             if (keys == 0 || values->size() != keys * per_key * static_cast<std::size_t>(comps))
-                return fail("{}: animation '{}' has {} keys but values for another count", file, a.name, keys);
+                return fail(
+                    "{}: animation '{}' has {} keys but values for another count", file, a.name, keys);
             for (std::size_t k = 0; k < keys; ++k) {
                 if (k > 0 && (*times)[k] < (*times)[k - 1])
                     return fail("{}: animation '{}' has key times out of order", file, a.name);
-                const float* v = values->data() + (k * per_key + (per_key == 3 ? 1 : 0)) * static_cast<std::size_t>(comps);
+                const float* v = values->data()
+                    + (k * per_key + (per_key == 3 ? 1 : 0)) * static_cast<std::size_t>(comps);
                 c.times.push_back((*times)[k]);
                 if (c.target == Channel::Target::Rotation) {
                     const Quat q = mirror(glm::normalize(Quat(v[3], v[0], v[1], v[2])));
@@ -433,9 +439,9 @@ Result<ModelData> parse_glb(std::span<const std::uint8_t> bytes, std::string_vie
             if (src.translation.size() == 3)
                 n.translation = Vec3(src.translation[0], src.translation[1], src.translation[2]);
             if (src.rotation.size() == 4)
-                n.rotation = glm::normalize(Quat(static_cast<float>(src.rotation[3]),
-                    static_cast<float>(src.rotation[0]), static_cast<float>(src.rotation[1]),
-                    static_cast<float>(src.rotation[2])));
+                n.rotation = glm::normalize(
+                    Quat(static_cast<float>(src.rotation[3]), static_cast<float>(src.rotation[0]),
+                        static_cast<float>(src.rotation[1]), static_cast<float>(src.rotation[2])));
             if (src.scale.size() == 3)
                 n.scale = Vec3(src.scale[0], src.scale[1], src.scale[2]);
         }
@@ -501,7 +507,8 @@ ModelData placeholder(std::string file, Vec3 size)
     MeshData mesh;
     const Vec3 h = 0.5f * size;
     // Six faces, counter-clockwise seen from outside, standing on y = 0.
-    const Vec3 normals[6] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
+    const Vec3 normals[6]
+        = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
     for (const Vec3& n : normals) {
         const Vec3 u = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
         const Vec3 v = glm::cross(n, u);

@@ -173,14 +173,15 @@ void MeshCollider::reflect(ClassBuilder<MeshCollider>& c)
 {
     c.field("size", &MeshCollider::size, all_positive<2>)
         .field("vertices", &MeshCollider::vertices)
-        .field("triangles", &MeshCollider::triangles, [](const List<int>& t) {
-            if (t.size() % 3 != 0)
-                return fmt::format("needs three vertex indices per triangle (got {})", t.size());
-            for (const int i : t)
-                if (i < 0)
-                    return fmt::format("vertex index {} is negative", i);
-            return std::string();
-        })
+        .field("triangles", &MeshCollider::triangles,
+            [](const List<int>& t) {
+                if (t.size() % 3 != 0)
+                    return fmt::format("needs three vertex indices per triangle (got {})", t.size());
+                for (const int i : t)
+                    if (i < 0)
+                        return fmt::format("vertex index {} is negative", i);
+                return std::string();
+            })
         .field("convex", &MeshCollider::convex);
 }
 

@@ -2,6 +2,9 @@
 // small files made in the test, the real models, and broken files.
 #include <cmath>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile,
 
 TEST(ModelLibrary, ReadsEachFileOnceAndRemembersFailures)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "model_library_test";
+    const auto dir
+        = std::filesystem::temp_directory_path() / ("model_library_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     model_test::vehicle().write(dir / "models/car.glb");
     engine::model::ModelLibrary lib(dir);

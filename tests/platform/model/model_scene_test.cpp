@@ -3,6 +3,9 @@
 // academy bus's wheel nodes driven by the vehicle kit; node animations.
 #include <fstream>
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -51,7 +54,8 @@ protected:
         return std::move(*lib);
     }
 
-    fs::path dir = fs::temp_directory_path() / "placed_model_test";
+    // Per process: ctest runs the cases side by side.
+    fs::path dir = fs::temp_directory_path() / fmt::format("placed_model_test_{}", getpid());
 };
 
 const char* kCar = R"({"objects":[

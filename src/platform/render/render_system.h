@@ -19,10 +19,10 @@ namespace engine::render {
 class Renderer;
 
 // Draws the loaded scenes: each frame it builds a render::Frame from the
-// active Camera, Light, Environment, MeshRenderer and ParticleSystem
-// components, lets the UI passes append their commands, and hands it to the
-// Renderer. Without a renderer (headless) frames are only built on request
-// and nothing is drawn; the components still exist and reflect.
+// active Camera, Light, Environment, MeshRenderer, BlobShadow and
+// ParticleSystem components (and the Environment's snowfall), lets the UI passes append their commands, and
+// hands it to the Renderer. Without a renderer (headless) frames are only built on request and nothing is
+// drawn; the components still exist and reflect.
 class RenderSystem final : public System {
 public:
     // Called once per drawn frame after the scene's items, in the order
@@ -61,7 +61,7 @@ public:
     // The last frame drawn (empty before the first, and always headless).
     const Frame& last_frame() const { return m_last; }
 
-    // System: moves the particles on (scaled time).
+    // System: moves the particles and the snowfall on (scaled time).
     void animate(World& world, float dt) override;
     // System: builds and draws the frame; nothing headless.
     void render(World& world) override;
@@ -74,6 +74,7 @@ private:
     std::vector<UiPass> m_ui_passes;
     glm::ivec2 m_drawable { 1280, 720 };
     Frame m_last;
+    double m_time = 0.0; // scaled seconds animated, for the snowfall
     struct Meshes;
     std::unique_ptr<Meshes> m_meshes; // the primitives' ids on the GPU
 };

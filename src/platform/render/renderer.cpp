@@ -595,7 +595,7 @@ Result<void> Renderer::Impl::init()
     billboard_program = *bp;
     billboard_view = u(billboard_program, "u_view");
 
-    auto blp = link("blob.vert", "billboard.frag", { "a_position", "a_corner", "a_opacity" });
+    auto blp = link("blob.vert", "blob.frag", { "a_position", "a_corner", "a_opacity" });
     if (!blp)
         return tl::unexpected(blp.error());
     blob_program = *blp;

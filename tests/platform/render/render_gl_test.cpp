@@ -356,7 +356,7 @@ TEST_F(RenderGlTest, BlobShadowsDarkenTheGroundUnderTheirCastersWhenShadowsAreOn
         return channel(r.read_pixels(), px(x_m), 96, 1);
     };
     EXPECT_NEAR(green_at(*blobs, 2.0f), 255 * 0.4, 8) << "the middle, at its full darkness";
-    EXPECT_GT(green_at(*blobs, 2.6f), green_at(*blobs, 2.0f) + 20) << "softer towards its rim";
+    EXPECT_GT(green_at(*blobs, 2.8f), green_at(*blobs, 2.0f) + 40) << "softer towards its rim";
     EXPECT_GT(green_at(*blobs, 3.2f), 250) << "nothing beyond its size";
     EXPECT_GT(green_at(*s_renderer, 2.0f), 250) << "a renderer with the shadow map draws no blobs";
     f.lighting.shadows = false;

@@ -129,11 +129,17 @@ def shoot(game_exe, name, view, out_dir, size):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--out", required=True)
+    ap.add_argument("--game")
+    ap.add_argument("--out")
+    ap.add_argument("--list", action="store_true", help="print the view names and stop")
     ap.add_argument("--only", default="", help="comma-separated view names (default: all)")
     ap.add_argument("--size", default="1280x720")
     args = ap.parse_args()
+    if args.list:
+        print("\n".join(VIEWS))
+        return
+    if not args.game or not args.out:
+        ap.error("--game and --out are needed")
     names = [n for n in args.only.split(",") if n] or list(VIEWS)
     unknown = [n for n in names if n not in VIEWS]
     if unknown:

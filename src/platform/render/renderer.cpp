@@ -845,12 +845,8 @@ Quality choose_quality(const RendererDesc& desc, bool software, glm::ivec2 drawa
         : (big ? 0.5f : 1.0f);
     if (desc.antialias != Antialias::Auto)
         q.antialias = desc.antialias;
-    else if (!software)
-        q.antialias = Antialias::Msaa;
     else
-        q.antialias = pixels(drawable, q.scene_scale) > k_software_full_res_pixels || q.scene_scale < 0.999f
-            ? Antialias::Fxaa
-            : Antialias::Msaa;
+        q.antialias = software ? Antialias::Fxaa : Antialias::Msaa;
     q.blob_shadows = desc.shadows == ShadowMode::Blobs || (desc.shadows == ShadowMode::Auto && software);
     return q;
 }

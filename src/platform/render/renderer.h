@@ -56,10 +56,11 @@ struct Quality {
 
 // The automatic choices (RendererDesc's 0 and Auto fields): on a GPU the 3D
 // at full resolution with MSAA and the shadow map. On software GL, whose
-// frame time follows the pixels shaded, blob shadows, and the 3D at full
-// resolution with MSAA while the drawable has at most
-// k_software_full_res_pixels (a phone in landscape, 844 x 390, has 329,160);
-// above that half resolution with FXAA. Set fields win over the rule.
+// frame time follows the pixels shaded and the passes over them, blob
+// shadows and FXAA (its multisample resolve costs more than the whole FXAA
+// pass there), with the 3D at full resolution while the drawable has at
+// most k_software_full_res_pixels (a phone in landscape, 844 x 390, has
+// 329,160) and at half resolution above. Set fields win over the rule.
 inline constexpr int k_software_full_res_pixels = 400'000;
 Quality choose_quality(const RendererDesc& desc, bool software, glm::ivec2 drawable);
 

@@ -251,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Table, QualityTest,
     ::testing::Values(
         QualityCase { "gpu_desktop", {}, false, { 2560, 1440 }, { 1.0f, Antialias::Msaa, false } },
         QualityCase { "software_desktop", {}, true, { 1280, 720 }, { 0.5f, Antialias::Fxaa, true } },
-        QualityCase { "software_phone_landscape", {}, true, { 844, 390 }, { 1.0f, Antialias::Msaa, true } },
-        QualityCase { "software_phone_portrait", {}, true, { 390, 844 }, { 1.0f, Antialias::Msaa, true } },
+        QualityCase { "software_phone_landscape", {}, true, { 844, 390 }, { 1.0f, Antialias::Fxaa, true } },
+        QualityCase { "software_phone_portrait", {}, true, { 390, 844 }, { 1.0f, Antialias::Fxaa, true } },
         QualityCase { "software_just_over", {}, true, { 1000, 401 }, { 0.5f, Antialias::Fxaa, true } },
         QualityCase { "software_asked_full_scale", { .scene_scale = 1.0f }, true, { 1280, 720 },
             { 1.0f, Antialias::Fxaa, true } },
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Table, QualityTest,
             { 1280, 720 }, { 0.75f, Antialias::Off, false } },
         QualityCase { "gpu_asked_blobs", { .shadows = ShadowMode::Blobs }, false, { 1280, 720 },
             { 1.0f, Antialias::Msaa, true } },
-        QualityCase { "empty_drawable", {}, true, { 0, 0 }, { 1.0f, Antialias::Msaa, true } }),
+        QualityCase { "empty_drawable", {}, true, { 0, 0 }, { 1.0f, Antialias::Fxaa, true } }),
     [](const auto& c) { return std::string(c.param.name); });
 
 glm::vec3 to_shadow_uvz(const glm::mat4& m, glm::vec3 p)

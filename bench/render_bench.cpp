@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -94,13 +95,22 @@ Setup& setup()
         for (std::size_t i = 0; i < 2; ++i) {
             RendererDesc desc;
             desc.soft_shadows = i == 1;
+            // The shadow map and no smoothing, as these figures were first
+            // taken; the game's own choices are measured windowed
+            // (tools/measure-render.sh). DA_BENCH_ANTIALIAS=fxaa or msaa adds one.
+            desc.shadows = ShadowMode::Map;
+            desc.antialias = Antialias::Off;
+            if (const char* v = std::getenv("DA_BENCH_ANTIALIAS"))
+                desc.antialias = std::string_view(v) == "msaa" ? Antialias::Msaa
+                    : std::string_view(v) == "fxaa"            ? Antialias::Fxaa
+                                                               : Antialias::Off;
             // Knobs for finding where the time goes (see docs/performance.md).
             if (const char* v = std::getenv("DA_BENCH_SCENE_SCALE"))
                 desc.scene_scale = std::strtof(v, nullptr);
             if (const char* v = std::getenv("DA_BENCH_SHADOW_PX"))
                 desc.shadow_map_px = static_cast<int>(std::strtol(v, nullptr, 10));
-            // Unset, both are the renderer's own choice, as in the game:
-            // half-resolution 3D and a 1024 shadow map on software GL.
+            // Unset, both are the renderer's own choice: half-resolution 3D
+            // at 1280 x 720 and a 1024 shadow map on software GL.
             auto r = Renderer::create(desc);
             if (!r)
                 die(r.error());

@@ -277,6 +277,15 @@ void App::compose()
     dd.window.high_dpi = o.high_dpi;
     dd.renderer.software = o.software_gl;
     dd.renderer.scene_scale = o.render_scale > 0 ? o.render_scale : 0.0f; // 0: the renderer's choice
+    using engine::render::Antialias;
+    dd.renderer.antialias = o.antialias == "off" ? Antialias::Off
+        : o.antialias == "fxaa"                  ? Antialias::Fxaa
+        : o.antialias == "msaa"                  ? Antialias::Msaa
+                                                 : Antialias::Auto;
+    using engine::render::ShadowMode;
+    dd.renderer.shadows = o.shadows == "map" ? ShadowMode::Map
+        : o.shadows == "blobs"               ? ShadowMode::Blobs
+                                             : ShadowMode::Auto;
     dd.screenshot_after = o.screenshot_after;
     dd.screenshot_file = o.screenshot_file;
     auto& display = world.emplace<engine::render::Display>(dd);

@@ -31,7 +31,9 @@ struct Options {
     bool fullscreen = false;
     int width = 1280, height = 720;
     bool vsync = true;
-    float render_scale = 0.0f; // 3D resolution as a fraction of the window; 0: 1, or 0.5 on software GL
+    float render_scale = 0.0f; // 3D resolution as a fraction of the window; 0: the renderer's rule
+    std::string antialias = "auto"; // "auto", "off", "fxaa" or "msaa"
+    std::string shadows = "auto"; // "auto", "map" or "blobs"
     bool high_dpi = true; // the window at the display's pixel density (see render::WindowDesc)
     bool software_gl = false; // known to draw on a CPU rasteriser (the web's masked GPU name)
     // Windowed: write a PNG of the frame once this much real time has passed (-1: never).

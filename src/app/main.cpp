@@ -72,8 +72,12 @@ int main(int argc, char** argv)
     cli.add_option("--height", opt.height, "Window height in window units")->check(CLI::Range(120, 16384));
     cli.add_option("--render-scale", opt.render_scale,
            "Draw the 3D scene at this fraction of the window's resolution, 0.25 to 1 (default: 1; 0.5 on "
-           "software GL)")
+           "software GL above 400,000 pixels)")
         ->check(CLI::Range(0.25f, 1.0f));
+    cli.add_option("--antialias", opt.antialias, "Edge smoothing of the 3D: auto, off, fxaa or msaa")
+        ->check(CLI::IsMember({ "auto", "off", "fxaa", "msaa" }));
+    cli.add_option("--shadows", opt.shadows, "The sun's shadows: auto (blobs on software GL), map or blobs")
+        ->check(CLI::IsMember({ "auto", "map", "blobs" }));
     bool no_vsync = false;
     cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
     std::vector<std::string> screenshot_after;

@@ -90,6 +90,7 @@ void Light::apply(Lighting& l) const
     l.sun_direction = to_render_space(transform().forward());
     l.sun_color = rgb(color) * intensity;
     l.ambient = rgb(ambient);
+    l.ground_ambient = rgb(groundAmbient);
     l.shadows = shadows;
     l.shadow_radius = shadowRadius;
 }
@@ -99,6 +100,7 @@ void Light::reflect(ClassBuilder<Light>& c)
     c.field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("ambient", &Light::ambient)
+        .field("groundAmbient", &Light::groundAmbient)
         .field("shadows", &Light::shadows)
         .field("shadowRadius", &Light::shadowRadius);
 }
@@ -110,6 +112,8 @@ void Environment::apply(Lighting& l) const
     l.fog_color = rgb(fogColor);
     l.fog_start = fogStart;
     l.fog_end = fogEnd;
+    l.horizon_ground = horizonGround.vec();
+    l.hills_deg = hills;
 }
 
 void Environment::reflect(ClassBuilder<Environment>& c)
@@ -118,7 +122,71 @@ void Environment::reflect(ClassBuilder<Environment>& c)
         .field("skyHorizon", &Environment::skyHorizon)
         .field("fogColor", &Environment::fogColor)
         .field("fogStart", &Environment::fogStart)
-        .field("fogEnd", &Environment::fogEnd);
+        .field("fogEnd", &Environment::fogEnd)
+        .field("horizonGround", &Environment::horizonGround)
+        .field("hills", &Environment::hills)
+        .field("snowfall", &Environment::snowfall)
+        .field("snowflakeSize", &Environment::snowflakeSize);
+}
+
+ShadowBlob BlobShadow::blob() const
+{
+    const Mat4 world = transform().world_matrix();
+    ShadowBlob b;
+    b.centre = to_render_space(Vec3(world * glm::vec4(offset, 1.0f)));
+    // Only the heading turns the patch: it stays flat on the ground.
+    Vec3 forward = transform().forward();
+    forward.y = 0.0f;
+    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : Vec3(0, 0, 1);
+    const Vec3 right(forward.z, 0.0f, -forward.x);
+    const float sx = glm::length(Vec3(world[0])), sz = glm::length(Vec3(world[2]));
+    b.axis_x = to_render_space(right * (0.5f * std::max(size.x, 0.0f) * sx));
+    b.axis_z = to_render_space(forward * (0.5f * std::max(size.y, 0.0f) * sz));
+    b.opacity = std::clamp(opacity, 0.0f, 1.0f);
+    return b;
+}
+
+void BlobShadow::reflect(ClassBuilder<BlobShadow>& c)
+{
+    c.field("size", &BlobShadow::size)
+        .field("offset", &BlobShadow::offset)
+        .field("opacity", &BlobShadow::opacity);
+}
+
+void append_snowfall(
+    std::vector<Billboard>& out, int count, float size, glm::vec3 eye, glm::vec3 forward, float time)
+{
+    count = std::clamp(count, 0, 4000);
+    if (count == 0 || !(size > 0.0f))
+        return;
+    // A box of air ahead of the camera; the flakes' pattern repeats with
+    // the box's size, so wrapping a flake into it keeps it where it was.
+    const glm::vec3 box(48.0f, 28.0f, 48.0f);
+    const glm::vec3 centre = eye + forward * 18.0f;
+    std::uint32_t rng = 0x2545f491u;
+    const auto next = [&rng] {
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        return static_cast<float>(rng >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 seed(next(), next(), next());
+        const float fall = 0.9f + 0.6f * next(); // metres a second
+        const float phase = 6.2831853f * next();
+        // Drifting sideways as they fall, each at its own sway.
+        glm::vec3 p = seed * box;
+        p.y -= fall * time;
+        p.x += 0.6f * std::sin(0.8f * time + phase) + 0.3f * time;
+        p.z += 0.6f * std::cos(0.6f * time + phase);
+        const glm::vec3 rel = p - centre;
+        p = centre + (glm::fract(rel / box + 0.5f) - 0.5f) * box;
+        Billboard b;
+        b.position = p;
+        b.size = size * (0.7f + 0.6f * seed.x);
+        b.color = { 1.0f, 1.0f, 1.0f, 0.9f };
+        out.push_back(b);
+    }
 }
 
 void ParticleSystem::on_awake()
@@ -245,6 +313,7 @@ void register_classes(Registry& r)
     r.add<Light>("Light");
     r.add<Environment>("Environment");
     r.add<ParticleSystem>("ParticleSystem");
+    r.add<BlobShadow>("BlobShadow");
 }
 
 } // namespace engine::render

@@ -64,12 +64,15 @@ public:
 };
 
 // The sun: a directional light shining along its object's forward axis.
-// The first active one lights the frame.
+// The first active one lights the frame. Ambient light is a hemisphere:
+// `ambient` from the sky onto faces looking up, `groundAmbient` bounced
+// from the ground onto faces looking down (a snow field bounces more).
 class Light final : public Component {
 public:
     Color color { 1.0f, 0.96f, 0.88f, 1 };
     float intensity = 1.0f;
     Color ambient { 0.35f, 0.38f, 0.42f, 1 };
+    Color groundAmbient { 0.24f, 0.23f, 0.20f, 1 };
     bool shadows = true;
     float shadowRadius = 40.0f; // metres around the view covered by the shadow
 
@@ -78,8 +81,8 @@ public:
     static void reflect(ClassBuilder<Light>& c);
 };
 
-// Sky and fog colours. The first active one sets the frame's; without one
-// the renderer's defaults stay.
+// Sky, fog, the land to the horizon and falling snow. The first active one
+// sets the frame's; without one the renderer's defaults stay.
 class Environment final : public Component {
 public:
     Color skyTop { 0.30f, 0.52f, 0.85f, 1 };
@@ -87,11 +90,43 @@ public:
     Color fogColor { 0.72f, 0.80f, 0.88f, 1 };
     float fogStart = 60.0f; // metres; fogEnd <= fogStart: no fog
     float fogEnd = 250.0f;
+    // The flat land at height 0 beyond the scene's own ground, out to the
+    // horizon (alpha 0: none), and the hills on the horizon, in degrees of
+    // view above it (0: none).
+    Color horizonGround { 0.33f, 0.50f, 0.22f, 1 };
+    float hills = 2.5f;
+    // Snowflakes falling around the camera: how many are in the air at once
+    // (0: no snow, at most 4000), and their size in metres.
+    int snowfall = 0;
+    float snowflakeSize = 0.12f;
 
     void apply(Lighting& lighting) const;
 
     static void reflect(ClassBuilder<Environment>& c);
 };
+
+// A soft dark patch on the ground under the object: its shadow where the
+// renderer draws blob shadows (software GL) rather than a shadow map. It
+// lies flat at `offset` in the object's own axes (the ground under it),
+// turned with the object's heading, `size` metres across (x) and along (z).
+class BlobShadow final : public Component {
+public:
+    Vec2 size { 2.0f, 4.0f };
+    Vec3 offset { 0.0f };
+    float opacity = 0.55f; // darkness at the middle, 0..1
+
+    // What the renderer draws (in its axes).
+    ShadowBlob blob() const;
+
+    static void reflect(ClassBuilder<BlobShadow>& c);
+};
+
+// Snowflakes for the frame around the camera at eye looking along forward
+// (render axes): `count` flakes from a fixed pattern repeating every few
+// tens of metres, so they stay put in the world as the camera moves and
+// fall on as `time` (seconds) runs.
+void append_snowfall(
+    std::vector<Billboard>& out, int count, float size, glm::vec3 eye, glm::vec3 forward, float time);
 
 // Soft round sprites emitted from the object: a burst when played and/or a
 // steady rate while playing. Particles live in world space and are drawn

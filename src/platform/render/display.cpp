@@ -24,8 +24,7 @@ Display::Display(const DisplayDesc& desc)
         } else if (auto r = Renderer::create(desc.renderer); !r) {
             logger()->error("{}; running headless (no window, no drawing, no sound)", r.error().message);
         } else {
-            logger()->info("3D drawn at {:.0f} % of the window's resolution{}", r->scene_scale() * 100,
-                r->is_software() && desc.renderer.scene_scale <= 0 ? " (software GL)" : "");
+            // The renderer logs its resolution and smoothing at the first frame.
             m_window.emplace(std::move(*w));
             m_renderer.emplace(std::move(*r));
         }

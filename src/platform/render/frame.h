@@ -63,17 +63,35 @@ struct CameraView {
 struct Lighting {
     glm::vec3 sun_direction { -0.4f, -1.0f, -0.3f }; // the way the light travels
     glm::vec3 sun_color { 1.0f, 0.96f, 0.88f };
+    // Hemisphere ambient: `ambient` from the sky onto faces that look up,
+    // `ground_ambient` bounced from the ground onto faces that look down.
     glm::vec3 ambient { 0.35f, 0.38f, 0.42f };
+    glm::vec3 ground_ambient { 0.24f, 0.23f, 0.20f };
     glm::vec3 fog_color { 0.72f, 0.80f, 0.88f };
     float fog_start = 60.0f; // metres from the camera; fog_end <= fog_start turns fog off
     float fog_end = 250.0f;
     glm::vec3 sky_top { 0.30f, 0.52f, 0.85f };
     glm::vec3 sky_horizon { 0.75f, 0.84f, 0.93f };
+    // The land beyond the scene's own ground, drawn to the horizon at height 0
+    // where no mesh covers the view (lit and fogged like a mesh): the world
+    // has no edge. Alpha 0 leaves the sky's own colour below the horizon.
+    glm::vec4 horizon_ground { 0.33f, 0.50f, 0.22f, 1.0f };
+    // Height of the hills on the horizon, in degrees of view above it; 0: none.
+    float hills_deg = 2.5f;
     bool shadows = true;
     // The sun's shadow covers a square of 2 x shadow_radius metres: centred
     // ahead of the first camera, or on shadow_centre when one is set.
     float shadow_radius = 40.0f;
     std::optional<glm::vec3> shadow_centre;
+};
+
+// A soft dark patch on the ground under a vehicle or a character: the cheap
+// shadow where a shadow map costs too much (software GL).
+struct ShadowBlob {
+    glm::vec3 centre { 0, 0, 0 }; // on the ground
+    glm::vec3 axis_x { 0.5f, 0, 0 }; // half extents along the ground, world axes
+    glm::vec3 axis_z { 0, 0, 0.5f };
+    float opacity = 0.5f; // darkness at the middle
 };
 
 // A camera-facing particle: a soft round sprite.
@@ -142,6 +160,7 @@ struct Frame {
     std::vector<CameraView> cameras;
     std::vector<DrawItem> items;
     std::vector<Billboard> billboards;
+    std::vector<ShadowBlob> blobs; // drawn when the sun's shadows are blobs (RendererDesc::shadows)
     Lighting lighting;
     std::vector<UiCommand> ui; // drawn after every camera, in this order
 };

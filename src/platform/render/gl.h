@@ -21,6 +21,7 @@
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                           \
     X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                         \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                                   \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, glRenderbufferStorageMultisample)                             \
     X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                                   \
     X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                                           \
     X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                                       \
@@ -107,6 +108,7 @@ DA_GL_FUNCTIONS(DA_GL_DECLARE)
 #define glFramebufferRenderbuffer da_glFramebufferRenderbuffer
 #define glGenRenderbuffers da_glGenRenderbuffers
 #define glRenderbufferStorage da_glRenderbufferStorage
+#define glRenderbufferStorageMultisample da_glRenderbufferStorageMultisample
 #define glBindTexture da_glBindTexture
 #define glBindVertexArray da_glBindVertexArray
 #define glBlendFunc da_glBlendFunc

@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include <glm/matrix.hpp>
+
 #include "platform/core/log.h"
 #include "platform/model/components.h"
 #include "platform/render/components.h"
@@ -105,6 +107,8 @@ Frame RenderSystem::build_frame(World& world) const
 {
     Frame frame;
     bool lit = false, environment = false;
+    int snowfall = 0;
+    float flake = 0.0f;
     world.for_each_object([&](Object& o) {
         if (!o.active_in_hierarchy())
             return;
@@ -128,17 +132,26 @@ Frame RenderSystem::build_frame(World& world) const
                 frame.cameras.push_back(cam->view());
             } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
                 p->append_billboards(frame.billboards);
+            } else if (auto* b = dynamic_cast<BlobShadow*>(comp)) {
+                frame.blobs.push_back(b->blob());
             } else if (auto* l = dynamic_cast<Light*>(comp); l && !lit) {
                 l->apply(frame.lighting);
                 lit = true;
             } else if (auto* e = dynamic_cast<Environment*>(comp); e && !environment) {
                 e->apply(frame.lighting);
                 environment = true;
+                snowfall = e->snowfall;
+                flake = e->snowflakeSize;
             }
         }
     });
     std::stable_sort(frame.cameras.begin(), frame.cameras.end(),
         [](const CameraView& a, const CameraView& b) { return a.depth < b.depth; });
+    if (snowfall > 0 && !frame.cameras.empty()) {
+        const glm::mat4 to_world = glm::inverse(frame.cameras.front().view);
+        append_snowfall(frame.billboards, snowfall, flake, glm::vec3(to_world[3]),
+            -glm::normalize(glm::vec3(to_world[2])), static_cast<float>(m_time));
+    }
     for (const auto& pass : m_ui_passes)
         pass(frame, m_drawable);
     return frame;
@@ -146,6 +159,7 @@ Frame RenderSystem::build_frame(World& world) const
 
 void RenderSystem::animate(World& world, float dt)
 {
+    m_time += std::max(dt, 0.0f);
     world.for_each_object([dt](Object& o) {
         if (!o.active_in_hierarchy())
             return;

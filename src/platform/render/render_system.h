@@ -23,10 +23,10 @@ namespace engine::render {
 class Renderer;
 
 // Draws the loaded scenes: each frame it builds a render::Frame from the
-// active Camera, Light, Environment, MeshRenderer, ModelPart and
-// ParticleSystem components, lets the UI passes append their commands, and hands it to the
-// Renderer. Without a renderer (headless) frames are only built on request
-// and nothing is drawn; the components still exist and reflect.
+// active Camera, Light, Environment, MeshRenderer, ModelPart, BlobShadow and
+// ParticleSystem components (and the Environment's snowfall), lets the UI passes append their commands, and
+// hands it to the Renderer. Without a renderer (headless) frames are only built on request and nothing is
+// drawn; the components still exist and reflect.
 class RenderSystem final : public System {
 public:
     // Called once per drawn frame after the scene's items, in the order
@@ -65,7 +65,7 @@ public:
     // The last frame drawn (empty before the first, and always headless).
     const Frame& last_frame() const { return m_last; }
 
-    // System: moves the particles on (scaled time).
+    // System: moves the particles and the snowfall on (scaled time).
     void animate(World& world, float dt) override;
     // System: builds and draws the frame; nothing headless.
     void render(World& world) override;
@@ -81,6 +81,7 @@ private:
     // A model part's mesh on the GPU, uploaded the first time it is drawn.
     MeshId part_mesh(const model::ModelPart& part) const;
 
+    double m_time = 0.0; // scaled seconds animated, for the snowfall
     struct Meshes;
     std::unique_ptr<Meshes> m_meshes; // the primitives' and model meshes' ids on the GPU
 };

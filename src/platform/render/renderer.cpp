@@ -89,6 +89,12 @@ struct MeshVertex {
 constexpr GLuint k_vertex_color_location = 14;
 constexpr GLuint k_vertex_paint_location = 15;
 
+struct BlobVertex {
+    glm::vec3 position;
+    glm::vec2 corner;
+    float opacity;
+};
+
 struct BillboardVertex {
     glm::vec3 center;
     glm::vec2 corner;
@@ -116,6 +122,44 @@ struct GpuMesh {
     std::uint32_t lod = 0;
     float lod_below_px = 0.0f;
 };
+
+// An offscreen colour texture, with a depth buffer when the 3D draws into it.
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size { 0, 0 };
+};
+
+// The multisampled colour and depth buffers the 3D draws into with MSAA.
+struct MsTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size { 0, 0 };
+    int samples = 0;
+};
+
+// Linear fog as a scale and offset of the distance: the amount of the
+// surface's own colour left, before clamping (no fog: 0, 1).
+glm::vec2 fog_terms(const Lighting& l)
+{
+    if (!(l.fog_end > l.fog_start))
+        return { 0.0f, 1.0f };
+    const float span = l.fog_end - l.fog_start;
+    return { -1.0f / span, l.fog_end / span };
+}
+
+const char* antialias_name(Antialias a)
+{
+    switch (a) {
+    case Antialias::Off:
+        return "no smoothing";
+    case Antialias::Fxaa:
+        return "FXAA";
+    case Antialias::Msaa:
+        return "MSAA 4x";
+    case Antialias::Auto:
+        break;
+    }
+    return "automatic smoothing";
+}
 
 struct FontSlot {
     Font font;
@@ -203,7 +247,8 @@ struct Renderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
         GLint view_proj, light_view_proj, shadow_normal_offset;
-        GLint to_sun, sun_color, ambient, fog_color, fog, camera_pos, shadow_texel, shadow_map;
+        GLint to_sun, sun_color, ambient, ground_ambient, fog_color, fog, camera_pos, shadow_texel,
+            shadow_map;
         std::uint64_t camera_stamp = 0; // the camera pass whose uniforms it holds
     };
     // What every mesh program needs from the camera being drawn.
@@ -217,7 +262,7 @@ struct Renderer::Impl {
     };
     struct SkyProgram {
         GLuint id = 0;
-        GLint inv_view_proj, sky_top, sky_horizon, to_sun, sun_color;
+        GLint inv_view_proj, sky_top, sky_horizon, to_sun, sun_color, fog_color, fog, ground, eye, hills;
     };
 
     RendererDesc desc;
@@ -240,8 +285,12 @@ struct Renderer::Impl {
     std::vector<std::pair<std::uint32_t, glm::mat4>> casters; // mesh id, light-space transform
     std::vector<glm::mat4> instances;
     GLuint billboard_program = 0;
+    GLuint blob_program = 0;
+    GLint blob_view_proj = -1;
     GLuint present_program = 0; // the scaled-down scene stretched over the window
     GLint present_scene = -1;
+    GLuint fxaa_program = 0;
+    GLint fxaa_scene = -1, fxaa_texel = -1;
     GLint billboard_view = -1, billboard_proj = -1;
     // [0] plain rects and text, [1] with the fill modes.
     // [0] plain rects, [1] rects with the fill modes, [2] glyphs.
@@ -253,12 +302,17 @@ struct Renderer::Impl {
 
     GLuint shadow_texture = 0;
     GLuint shadow_fbo = 0;
-    // The scaled-down target for the 3D scene (scene_scale < 1).
-    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
-    glm::ivec2 scene_size { 0, 0 };
+    // The 3D's own target when it is scaled or smoothed; FXAA's output when
+    // both; the multisampled buffers of MSAA, resolved into scene_target.
+    Target scene_target, fxaa_target;
+    MsTarget ms_target;
+    int max_samples = 0;
     bool software = false;
+    Quality quality; // of the frame being drawn
+    std::optional<Quality> logged_quality;
     GLuint empty_vao = 0;
     GLuint billboard_vao = 0, billboard_vbo = 0;
+    GLuint blob_vao = 0, blob_vbo = 0;
     GLuint ui_vao = 0, ui_vbo = 0;
     GLuint blank_texture = 0; // bound for UI batches without text
 
@@ -287,6 +341,7 @@ struct Renderer::Impl {
     std::vector<std::pair<float, std::size_t>> blended_sorted;
     std::vector<std::size_t> back_to_front;
     std::vector<BillboardVertex> billboard_vertices;
+    std::vector<BlobVertex> blob_vertices;
     std::vector<UiVertex> ui_vertices;
     struct UiBatch {
         std::vector<UiVertex> vertices;
@@ -340,6 +395,13 @@ struct Renderer::Impl {
     // Stretches the scaled-down scene over the bound target: a textured
     // triangle, as llvmpipe runs glBlitFramebuffer several times slower.
     void present(GLuint texture);
+    // The FXAA pass from the texture (of that size) into the bound target.
+    void fxaa(GLuint texture, glm::ivec2 size);
+    // The shadow blobs' quads on the ground, faded by the fog as seen from eye.
+    void prepare_blobs(const Frame& f, glm::vec3 eye);
+    // The 3D of every camera into the window, through the targets that the
+    // frame's scale and smoothing need.
+    void draw_3d(const Frame& f, glm::ivec2 drawable, const Passes& p);
 };
 
 void Renderer::Impl::prepare_items(const Frame& f, const CameraView* view_camera, glm::ivec2 drawable)
@@ -353,7 +415,7 @@ void Renderer::Impl::prepare_items(const Frame& f, const CameraView* view_camera
         const glm::ivec4 vp = viewport_pixels(view_camera->viewport, drawable);
         const float aspect = vp.w > 0 ? static_cast<float>(vp.z) / static_cast<float>(vp.w) : 1.0f;
         const glm::mat4 proj = projection(*view_camera, aspect);
-        px_per_unit = proj[1][1] * 0.5f * static_cast<float>(std::max(vp.w, 1)) * desc.scene_scale;
+        px_per_unit = proj[1][1] * 0.5f * static_cast<float>(std::max(vp.w, 1)) * quality.scene_scale;
         ortho = proj[3][3] == 1.0f;
         eye = glm::vec3(glm::inverse(view_camera->view)[3]);
     }
@@ -395,6 +457,46 @@ void Renderer::Impl::present(GLuint texture)
     glDepthMask(GL_TRUE);
 }
 
+void Renderer::Impl::fxaa(GLuint texture, glm::ivec2 size)
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(fxaa_program);
+    glUniform1i(fxaa_scene, 0);
+    glUniform2f(fxaa_texel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    bind_vao(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    ++stats.triangles;
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::prepare_blobs(const Frame& f, glm::vec3 eye)
+{
+    blob_vertices.clear();
+    const glm::vec2 fog = fog_terms(f.lighting);
+    for (const ShadowBlob& b : f.blobs) {
+        const float clear = std::clamp(glm::length(b.centre - eye) * fog.x + fog.y, 0.0f, 1.0f);
+        const float opacity = std::clamp(b.opacity, 0.0f, 1.0f) * clear;
+        if (opacity <= 0.0f || !std::isfinite(opacity))
+            continue;
+        // A few centimetres up, with a polygon offset on top: clear of the
+        // road and pavement it lies on at any distance.
+        const glm::vec3 c = b.centre + glm::vec3(0.0f, 0.03f, 0.0f);
+        const std::array<glm::vec2, 6> corners { glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, -0.5f),
+            glm::vec2(0.5f, 0.5f), glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(-0.5f, 0.5f) };
+        for (const glm::vec2& k : corners)
+            blob_vertices.push_back({ c + 2.0f * (k.x * b.axis_x + k.y * b.axis_z), k, opacity });
+    }
+    if (!blob_vertices.empty())
+        stream(blob_vbo, blob_vertices);
+}
+
 Renderer::Impl::~Impl()
 {
     for (const auto& m : meshes) {
@@ -408,25 +510,32 @@ Renderer::Impl::~Impl()
         for (const auto& p : set)
             if (p.id)
                 glDeleteProgram(p.id);
-    const std::array<GLuint, 7> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
-        ui_programs[1], ui_programs[2], present_program };
+    const std::array<GLuint, 9> programs { sky.id, shadow_program, billboard_program, blob_program,
+        ui_programs[0], ui_programs[1], ui_programs[2], present_program, fxaa_program };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
-    const std::array<GLuint, 3> vaos { empty_vao, billboard_vao, ui_vao };
+    const std::array<GLuint, 4> vaos { empty_vao, billboard_vao, blob_vao, ui_vao };
     glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
-    const std::array<GLuint, 4> buffers { billboard_vbo, ui_vbo, instance_vbo, mesh_instance_vbo };
+    const std::array<GLuint, 5> buffers { billboard_vbo, blob_vbo, ui_vbo, instance_vbo, mesh_instance_vbo };
     glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (shadow_fbo)
         glDeleteFramebuffers(1, &shadow_fbo);
-    if (scene_fbo)
-        glDeleteFramebuffers(1, &scene_fbo);
-    if (scene_color)
-        glDeleteTextures(1, &scene_color);
-    if (scene_depth)
-        glDeleteRenderbuffers(1, &scene_depth);
+    for (const Target* t : { &scene_target, &fxaa_target }) {
+        if (t->fbo)
+            glDeleteFramebuffers(1, &t->fbo);
+        if (t->color)
+            glDeleteTextures(1, &t->color);
+        if (t->depth)
+            glDeleteRenderbuffers(1, &t->depth);
+    }
+    if (ms_target.fbo) {
+        glDeleteFramebuffers(1, &ms_target.fbo);
+        const std::array<GLuint, 2> rbs { ms_target.color, ms_target.depth };
+        glDeleteRenderbuffers(static_cast<GLsizei>(rbs.size()), rbs.data());
+    }
 }
 
 Result<void> Renderer::Impl::init()
@@ -453,6 +562,7 @@ Result<void> Renderer::Impl::init()
             mesh.to_sun = u(mesh.id, "u_to_sun");
             mesh.sun_color = u(mesh.id, "u_sun_color");
             mesh.ambient = u(mesh.id, "u_ambient");
+            mesh.ground_ambient = u(mesh.id, "u_ground_ambient");
             mesh.fog_color = u(mesh.id, "u_fog_color");
             mesh.fog = u(mesh.id, "u_fog");
             mesh.camera_pos = u(mesh.id, "u_camera_pos");
@@ -470,6 +580,11 @@ Result<void> Renderer::Impl::init()
     sky.sky_horizon = u(sky.id, "u_sky_horizon");
     sky.to_sun = u(sky.id, "u_to_sun");
     sky.sun_color = u(sky.id, "u_sun_color");
+    sky.fog_color = u(sky.id, "u_fog_color");
+    sky.fog = u(sky.id, "u_fog");
+    sky.ground = u(sky.id, "u_ground");
+    sky.eye = u(sky.id, "u_eye");
+    sky.hills = u(sky.id, "u_hills");
 
     // a_light_mvp takes locations 3 to 6, past the mesh attributes.
     auto shp
@@ -487,11 +602,24 @@ Result<void> Renderer::Impl::init()
     billboard_program = *bp;
     billboard_view = u(billboard_program, "u_view");
 
+    auto blp = link("blob.vert", "blob.frag", { "a_position", "a_corner", "a_opacity" });
+    if (!blp)
+        return tl::unexpected(blp.error());
+    blob_program = *blp;
+    blob_view_proj = u(blob_program, "u_view_proj");
+
     auto pp = link("present.vert", "present.frag", {});
     if (!pp)
         return tl::unexpected(pp.error());
     present_program = *pp;
     present_scene = u(present_program, "u_scene");
+    auto fp = link("present.vert", "fxaa.frag", {});
+    if (!fp)
+        return tl::unexpected(fp.error());
+    fxaa_program = *fp;
+    fxaa_scene = u(fxaa_program, "u_scene");
+    fxaa_texel = u(fxaa_program, "u_texel");
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     billboard_proj = u(billboard_program, "u_proj");
 
     for (std::size_t i = 0; i < ui_programs.size(); ++i) {
@@ -551,6 +679,14 @@ Result<void> Renderer::Impl::init()
     attribute(3, 4, sizeof(BillboardVertex), offsetof(BillboardVertex, color));
     attribute(4, 1, sizeof(BillboardVertex), offsetof(BillboardVertex, additive));
 
+    glGenVertexArrays(1, &blob_vao);
+    glGenBuffers(1, &blob_vbo);
+    glBindVertexArray(blob_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo);
+    attribute(0, 3, sizeof(BlobVertex), offsetof(BlobVertex, position));
+    attribute(1, 2, sizeof(BlobVertex), offsetof(BlobVertex, corner));
+    attribute(2, 1, sizeof(BlobVertex), offsetof(BlobVertex, opacity));
+
     glGenVertexArrays(1, &ui_vao);
     glGenBuffers(1, &ui_vbo);
     glBindVertexArray(ui_vao);
@@ -579,9 +715,11 @@ Result<Renderer> Renderer::create(const RendererDesc& desc)
     impl->software = impl->software || desc.software;
     if (impl->desc.shadow_map_px <= 0)
         impl->desc.shadow_map_px = impl->software ? 1024 : 2048;
-    // Software GL runs out of fill rate long before anything else.
-    const float scale = desc.scene_scale == 0.0f ? (impl->software ? 0.5f : 1.0f) : desc.scene_scale;
-    impl->desc.scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+    // 0 asks for the automatic choice, made per frame by the drawable's size.
+    const float scale = desc.scene_scale;
+    impl->desc.scene_scale
+        = scale == 0.0f ? 0.0f : (std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f);
+    impl->quality = choose_quality(impl->desc, impl->software, { 1280, 720 });
     if (auto ok = impl->init(); !ok)
         return tl::unexpected(ok.error());
     return Renderer(std::move(impl));
@@ -692,12 +830,36 @@ Renderer::Stats Renderer::last_stats() const
 
 void Renderer::set_scene_scale(float scale)
 {
-    m_impl->desc.scene_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+    m_impl->desc.scene_scale
+        = scale == 0.0f ? 0.0f : (std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f);
 }
 
 float Renderer::scene_scale() const
 {
-    return m_impl->desc.scene_scale;
+    return m_impl->quality.scene_scale;
+}
+
+Antialias Renderer::antialias() const
+{
+    return m_impl->quality.antialias;
+}
+
+Quality choose_quality(const RendererDesc& desc, bool software, glm::ivec2 drawable)
+{
+    Quality q;
+    const auto pixels = [](glm::ivec2 d, float scale) {
+        return static_cast<double>(std::max(d.x, 1)) * std::max(d.y, 1) * scale * scale;
+    };
+    const bool big = software && pixels(drawable, 1.0f) > k_software_full_res_pixels;
+    q.scene_scale = desc.scene_scale > 0.0f && std::isfinite(desc.scene_scale)
+        ? std::clamp(desc.scene_scale, 0.25f, 1.0f)
+        : (big ? 0.5f : 1.0f);
+    if (desc.antialias != Antialias::Auto)
+        q.antialias = desc.antialias;
+    else
+        q.antialias = software ? Antialias::Fxaa : Antialias::Msaa;
+    q.blob_shadows = desc.shadows == ShadowMode::Blobs || (desc.shadows == ShadowMode::Auto && software);
+    return q;
 }
 
 bool Renderer::is_software() const
@@ -705,33 +867,67 @@ bool Renderer::is_software() const
     return m_impl->software;
 }
 
-// A colour and depth target of the given size for the scaled-down scene;
-// false (drawn at full size instead) if the driver refuses it.
-static bool ensure_scene_target(GLuint& fbo, GLuint& color, GLuint& depth, glm::ivec2& have, glm::ivec2 want)
+// A colour texture of the given size, with a depth buffer if asked, for the
+// 3D drawn offscreen; false if the driver refuses it (the 3D then draws
+// straight into the window).
+static bool ensure_target(Target& t, glm::ivec2 want, bool depth)
 {
-    if (fbo && have == want)
+    if (t.fbo && t.size == want)
         return true;
-    if (!fbo) {
-        glGenFramebuffers(1, &fbo);
-        glGenTextures(1, &color);
-        glGenRenderbuffers(1, &depth);
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.color);
+        if (depth)
+            glGenRenderbuffers(1, &t.depth);
     }
-    glBindTexture(GL_TEXTURE_2D, color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, want.x, want.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (t.depth) {
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    have = ok ? want : glm::ivec2(0);
+    t.size = ok ? want : glm::ivec2(0);
+    return ok;
+}
+
+// Multisampled colour and depth buffers of the given size; false if the
+// driver offers no multisampling or refuses them (the 3D is then drawn
+// without it).
+static bool ensure_ms_target(MsTarget& t, glm::ivec2 want, int max_samples)
+{
+    const int samples = std::min(4, max_samples);
+    if (samples < 2)
+        return false;
+    if (t.fbo && t.size == want && t.samples == samples)
+        return true;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenRenderbuffers(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, want.x, want.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, want.x, want.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    t.size = ok ? want : glm::ivec2(0);
+    t.samples = ok ? samples : 0;
     return ok;
 }
 
@@ -762,11 +958,21 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
         return a < b;
     });
 
+    r.quality = choose_quality(r.desc, r.software, drawable);
+    if (!r.logged_quality || r.logged_quality->scene_scale != r.quality.scene_scale
+        || r.logged_quality->antialias != r.quality.antialias
+        || r.logged_quality->blob_shadows != r.quality.blob_shadows) {
+        r.log->info("3D at {:.0f} % of {}x{} with {}, {} shadows{}", r.quality.scene_scale * 100.0f,
+            drawable.x, drawable.y, antialias_name(r.quality.antialias),
+            r.quality.blob_shadows ? "blob" : "mapped", r.software ? " (software GL)" : "");
+        r.logged_quality = r.quality;
+    }
+
     Impl::Passes p;
     p.order = camera_order(f.cameras);
     const CameraView* first = p.order.empty() ? nullptr : &f.cameras[p.order.front()];
     p.light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
-    p.shadows = f.lighting.shadows && !p.order.empty();
+    p.shadows = f.lighting.shadows && !p.order.empty() && !r.quality.blob_shadows;
     r.prepare_items(f, first, drawable);
     // Items too small on screen to draw at all (a level of no mesh).
     const auto vanished = [&](std::size_t i) { return r.drawn_mesh[i] == 0; };
@@ -774,6 +980,9 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     std::erase_if(r.blended, vanished);
     if (p.shadows)
         r.shadow_pass(f, p.light_vp);
+    r.blob_vertices.clear();
+    if (f.lighting.shadows && r.quality.blob_shadows && first)
+        r.prepare_blobs(f, glm::vec3(glm::inverse(first->view)[3]));
 
     r.billboard_vertices.clear();
     for (const Billboard& b : f.billboards) {
@@ -788,28 +997,55 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     if (!r.billboard_vertices.empty())
         stream(r.billboard_vbo, r.billboard_vertices);
 
-    // The scene goes to the scaled target when one is wanted and stretched
-    // over the window, else straight to the window.
-    bool scaled = false;
-    if (r.desc.scene_scale < 0.999f) {
-        const glm::ivec2 want
-            = glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * r.desc.scene_scale)), glm::ivec2(1));
-        scaled = ensure_scene_target(r.scene_fbo, r.scene_color, r.scene_depth, r.scene_size, want);
-        if (scaled) {
-            glBindFramebuffer(GL_FRAMEBUFFER, r.scene_fbo);
-            r.scene_passes(f, want, p);
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (scaled) {
-        glViewport(0, 0, drawable.x, drawable.y);
-        r.present(r.scene_color);
-    } else {
-        r.scene_passes(f, drawable, p);
-    }
+    r.draw_3d(f, drawable, p);
     glViewport(0, 0, drawable.x, drawable.y);
     r.ui_pass(f, drawable);
     r.bind_vao(0);
+}
+
+void Renderer::Impl::draw_3d(const Frame& f, glm::ivec2 drawable, const Passes& p)
+{
+    // Straight into the window when neither scaled nor smoothed; otherwise
+    // into scene_target (through the multisampled buffers for MSAA), then
+    // FXAA and the upscale as the frame needs them.
+    const bool scaled = quality.scene_scale < 0.999f;
+    const glm::ivec2 want = scaled
+        ? glm::max(glm::ivec2(glm::round(glm::vec2(drawable) * quality.scene_scale)), glm::ivec2(1))
+        : drawable;
+    if ((!scaled && quality.antialias == Antialias::Off) || !ensure_target(scene_target, want, true)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        scene_passes(f, drawable, p);
+        return;
+    }
+    if (quality.antialias == Antialias::Msaa && ensure_ms_target(ms_target, want, max_samples)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, ms_target.fbo);
+        scene_passes(f, want, p);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_target.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_target.fbo);
+        glBlitFramebuffer(0, 0, want.x, want.y, 0, 0, want.x, want.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ++stats.draw_calls;
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_target.fbo);
+        scene_passes(f, want, p);
+    }
+    GLuint shown = scene_target.color;
+    if (quality.antialias == Antialias::Fxaa) {
+        if (!scaled) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, drawable.x, drawable.y);
+            fxaa(scene_target.color, want);
+            return;
+        }
+        if (ensure_target(fxaa_target, want, false)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, fxaa_target.fbo);
+            glViewport(0, 0, want.x, want.y);
+            fxaa(scene_target.color, want);
+            shown = fxaa_target.color;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawable.x, drawable.y);
+    present(shown);
 }
 
 void Renderer::Impl::scene_passes(const Frame& f, glm::ivec2 size, const Passes& p)
@@ -902,8 +1138,10 @@ void Renderer::Impl::use_mesh_program(MeshProgram& p)
     glUniform3fv(p.to_sun, 1, glm::value_ptr(camera.to_sun));
     glUniform3fv(p.sun_color, 1, glm::value_ptr(l.sun_color));
     glUniform3fv(p.ambient, 1, glm::value_ptr(l.ambient));
+    glUniform3fv(p.ground_ambient, 1, glm::value_ptr(l.ground_ambient));
     glUniform3fv(p.fog_color, 1, glm::value_ptr(l.fog_color));
-    glUniform2f(p.fog, l.fog_start, l.fog_end);
+    const glm::vec2 fog = fog_terms(l);
+    glUniform2f(p.fog, fog.x, fog.y);
     glUniform3fv(p.camera_pos, 1, glm::value_ptr(camera.eye));
     glUniform1f(p.shadow_texel, camera.shadow_texel);
     glUniform1i(p.shadow_map, 0);
@@ -1022,6 +1260,27 @@ void Renderer::Impl::camera_pass(
     }
     draw_items(f, visible, shadows);
 
+    // Blobs darken the ground drawn so far; they write no depth.
+    if (!blob_vertices.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glUseProgram(blob_program);
+        glUniformMatrix4fv(blob_view_proj, 1, GL_FALSE, glm::value_ptr(camera.view_proj));
+        bind_vao(blob_vao);
+        const auto count = static_cast<GLsizei>(blob_vertices.size());
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        ++stats.draw_calls;
+        stats.triangles += count / 3;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
+
     // The sky goes behind everything drawn, at the far plane, so only the
     // pixels the scene left open are shaded.
     if (c.clear) {
@@ -1035,6 +1294,15 @@ void Renderer::Impl::camera_pass(
         glUniform3fv(sky.sky_horizon, 1, glm::value_ptr(l.sky_horizon));
         glUniform3fv(sky.to_sun, 1, glm::value_ptr(camera.to_sun));
         glUniform3fv(sky.sun_color, 1, glm::value_ptr(l.sun_color));
+        glUniform3fv(sky.fog_color, 1, glm::value_ptr(l.fog_color));
+        const glm::vec2 fog = fog_terms(l);
+        glUniform2f(sky.fog, fog.x, fog.y);
+        // The land is flat and open to the sky: lit from straight above.
+        const glm::vec3 land
+            = glm::vec3(l.horizon_ground) * (l.ambient + l.sun_color * std::max(camera.to_sun.y, 0.0f));
+        glUniform4f(sky.ground, land.r, land.g, land.b, std::clamp(l.horizon_ground.a, 0.0f, 1.0f));
+        glUniform3fv(sky.eye, 1, glm::value_ptr(camera.eye));
+        glUniform1f(sky.hills, std::sin(glm::radians(std::clamp(l.hills_deg, 0.0f, 30.0f))));
         bind_vao(empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.draw_calls;

@@ -31,7 +31,10 @@ protected:
         auto w = Window::create(d);
         ASSERT_TRUE(w) << w.error().message;
         s_window.emplace(std::move(*w));
-        auto r = Renderer::create({ .shadow_map_px = 1024, .scene_scale = 1.0f });
+        auto r = Renderer::create({ .shadow_map_px = 1024,
+            .shadows = ShadowMode::Map,
+            .antialias = Antialias::Off,
+            .scene_scale = 1.0f });
         ASSERT_TRUE(r) << r.error().message;
         s_renderer.emplace(std::move(*r));
         s_plane = s_renderer->upload(make_plane());
@@ -334,5 +337,114 @@ TEST_F(RenderGlTest, CoarserLevelOfDetailDrawsWhenSmallAndCulledItemsDrawNothing
     EXPECT_EQ(triangles_at({ 0, 0, -60 }), low_count) << "far: a few px";
     EXPECT_EQ(triangles_at({ 0, 0, 20 }), 0) << "behind the camera";
 }
+
+TEST_F(RenderGlTest, BlobShadowsDarkenTheGroundUnderTheirCastersWhenShadowsAreOn)
+{
+    auto blobs = Renderer::create(
+        { .shadows = ShadowMode::Blobs, .antialias = Antialias::Off, .scene_scale = 1.0f });
+    ASSERT_TRUE(blobs) << blobs.error().message;
+    const MeshId plane = blobs->upload(make_plane());
+    Frame f;
+    f.cameras.push_back(top_down());
+    f.lighting = plain_light();
+    f.lighting.shadows = true;
+    f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(20, 1, 20)), Material {} });
+    f.blobs.push_back({ { 2, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1.5f }, 0.6f });
+    const auto px = [](float x_m) { return static_cast<int>(128.0f + x_m * 192.0f / 10.0f); };
+    const auto green_at = [&](Renderer& r, float x_m) {
+        r.render(f, s_window->drawable_size());
+        return channel(r.read_pixels(), px(x_m), 96, 1);
+    };
+    EXPECT_NEAR(green_at(*blobs, 2.0f), 255 * 0.4, 8) << "the middle, at its full darkness";
+    EXPECT_GT(green_at(*blobs, 2.8f), green_at(*blobs, 2.0f) + 40) << "softer towards its rim";
+    EXPECT_GT(green_at(*blobs, 3.2f), 250) << "nothing beyond its size";
+    EXPECT_GT(green_at(*s_renderer, 2.0f), 250) << "a renderer with the shadow map draws no blobs";
+    f.lighting.shadows = false;
+    EXPECT_GT(green_at(*blobs, 2.0f), 250);
+}
+
+// Standing 2 m above a 20 m ground plane that ends ahead: past its edge the
+// land goes on, lit and fogged as the plane is, up to the horizon.
+TEST_F(RenderGlTest, LandReachesTheHorizonWithoutAnEdgeAndFogsLikeMeshes)
+{
+    Frame f;
+    CameraView c;
+    c.view = glm::lookAt(glm::vec3(0, 2, 0), glm::vec3(0, 2, -10), glm::vec3(0, 1, 0));
+    c.far_plane = 1000.0f;
+    f.cameras.push_back(c);
+    f.lighting = plain_light();
+    f.lighting.fog_color = { 1.0f, 0.0f, 1.0f };
+    f.lighting.fog_start = 10.0f;
+    f.lighting.fog_end = 100.0f;
+    f.lighting.horizon_ground = { 0.2f, 0.6f, 0.2f, 1.0f };
+    f.lighting.hills_deg = 0.0f;
+    f.items.push_back({ s_plane,
+        glm::translate(glm::mat4(1), glm::vec3(0, 0, -10)) * glm::scale(glm::mat4(1), glm::vec3(20, 1, 20)),
+        Material { { 0.2f, 0.6f, 0.2f, 1 } } });
+    const Image img = draw(f);
+    // The plane's far edge is 20 m ahead, 16.6 px below the horizon (row 96):
+    // rows 114 and 111 are 18.6 m and 21.6 m away, either side of it.
+    const glm::u8vec4 on_plane = img.at(128, 114), beyond = img.at(128, 111);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(on_plane[ch], beyond[ch], 8) << "channel " << ch;
+    EXPECT_FALSE(is_colour(beyond, { 255, 0, 255 }, 60)) << "still land";
+    EXPECT_TRUE(is_colour(img.at(128, 97), { 255, 0, 255 }, 12)) << "all fog near the horizon";
+    EXPECT_TRUE(is_colour(img.at(128, 191), { 51, 153, 51 }, 4)) << "the plane at 3.5 m: unfogged";
+    EXPECT_FALSE(is_colour(img.at(128, 2), { 255, 0, 255 }, 60)) << "the sky above";
+
+    f.lighting.horizon_ground.a = 0.0f; // no land: the plane ends at its edge
+    EXPECT_FALSE(is_colour(draw(f).at(128, 111), { beyond.r, beyond.g, beyond.b }, 30));
+}
+
+// A white plane turned across a black one: without smoothing every pixel
+// is one or the other; with it, the slanted edges leave blended steps.
+struct AntialiasCase {
+    const char* name;
+    Antialias antialias;
+    float scale;
+    bool blends;
+
+    friend void PrintTo(const AntialiasCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AntialiasTest : public RenderGlTest, public ::testing::WithParamInterface<AntialiasCase> { };
+
+TEST_P(AntialiasTest, SmoothsTheEdgesItShould)
+{
+    const AntialiasCase& k = GetParam();
+    auto r = Renderer::create({ .antialias = k.antialias, .scene_scale = k.scale });
+    ASSERT_TRUE(r) << r.error().message;
+    const MeshId plane = r->upload(make_plane());
+    Frame f;
+    f.cameras.push_back(top_down());
+    f.lighting = plain_light();
+    Material black { { 0, 0, 0, 1 } }, white { { 1, 1, 1, 1 } };
+    black.emissive = white.emissive = true;
+    f.items.push_back({ plane, glm::scale(glm::mat4(1), glm::vec3(40, 1, 40)), black });
+    f.items.push_back({ plane,
+        glm::translate(glm::mat4(1), glm::vec3(0, 0.5f, 0))
+            * glm::rotate(glm::mat4(1), 0.4f, glm::vec3(0, 1, 0))
+            * glm::scale(glm::mat4(1), glm::vec3(4, 1, 4)),
+        white });
+    r->render(f, s_window->drawable_size());
+    const Image img = r->read_pixels();
+    int blended = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            blended += img.at(x, y).g > 40 && img.at(x, y).g < 215 ? 1 : 0;
+    EXPECT_EQ(r->antialias(), k.antialias);
+    if (k.blends)
+        EXPECT_GT(blended, 60);
+    else
+        EXPECT_EQ(blended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AntialiasTest,
+    ::testing::Values(AntialiasCase { "off", Antialias::Off, 1.0f, false },
+        AntialiasCase { "fxaa", Antialias::Fxaa, 1.0f, true },
+        AntialiasCase { "msaa", Antialias::Msaa, 1.0f, true },
+        AntialiasCase { "fxaa_half_resolution", Antialias::Fxaa, 0.5f, true },
+        AntialiasCase { "msaa_half_resolution", Antialias::Msaa, 0.5f, true }),
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

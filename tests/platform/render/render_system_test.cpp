@@ -111,6 +111,53 @@ TEST_F(RenderSystemTest, FirstLightAndEnvironmentSetTheLightingAndUiPassesRunInO
     EXPECT_EQ(f.ui[0].rect.rect.z, 640.0f);
 }
 
+TEST_F(RenderSystemTest, BlobShadowsLieFlatUnderTheirObjectTurnedWithItsHeading)
+{
+    Object& bus = world.create_object("Bus");
+    bus.transform().local_position = { 5, 1.75f, 2 };
+    bus.transform().set_euler_angles({ 10, 90, 0 }); // nose a little down, heading along +x
+    auto& b = bus.add_component<BlobShadow>();
+    b.size = { 3, 11 };
+    b.offset = { 0, -1.75f, 0 };
+    b.opacity = 2.0f;
+
+    const Frame f = system.build_frame(world);
+    ASSERT_EQ(f.blobs.size(), 1u);
+    const ShadowBlob& s = f.blobs[0];
+    EXPECT_NEAR(s.centre.x, 5.0f, 0.35f);
+    EXPECT_NEAR(s.centre.z, -2.0f, 1e-4f) << "render axes mirror z";
+    EXPECT_NEAR(s.centre.y, 0.03f, 0.03f);
+    EXPECT_NEAR(s.axis_z.x, 5.5f, 1e-3f) << "half its length, along the heading";
+    EXPECT_NEAR(s.axis_z.y, 0.0f, 1e-6f) << "flat, whatever the pitch";
+    EXPECT_NEAR(glm::length(s.axis_x), 1.5f, 1e-3f);
+    EXPECT_NEAR(glm::dot(s.axis_x, s.axis_z), 0.0f, 1e-4f);
+    EXPECT_EQ(s.opacity, 1.0f) << "clamped";
+}
+
+TEST_F(RenderSystemTest, SnowfallFillsTheAirAroundTheCameraAndFallsAsTimeRuns)
+{
+    Object& cam = world.create_object("Camera");
+    cam.transform().local_position = { 300, 20, -40 };
+    cam.add_component<Camera>();
+    auto& env = world.create_object("Sky").add_component<Environment>();
+    env.snowfall = 600;
+    const Frame before = system.build_frame(world);
+    ASSERT_EQ(before.billboards.size(), 600u);
+    const glm::vec3 eye = to_render_space(Vec3(300, 20, -40));
+    for (const Billboard& b : before.billboards)
+        ASSERT_LT(glm::length(b.position - eye), 60.0f);
+    system.animate(world, 0.5f);
+    const Frame after = system.build_frame(world);
+    int fell = 0;
+    for (std::size_t i = 0; i < after.billboards.size(); ++i)
+        fell += after.billboards[i].position.y < before.billboards[i].position.y ? 1 : 0;
+    EXPECT_GT(fell, 550) << "all but the ones wrapped back to the top";
+    env.snowfall = 100000;
+    EXPECT_EQ(system.build_frame(world).billboards.size(), 4000u) << "capped";
+    env.snowfall = 0;
+    EXPECT_TRUE(system.build_frame(world).billboards.empty());
+}
+
 TEST_F(RenderSystemTest, ParticlesBurstRateLifetimeAndGravity)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include "platform/render/font.h"
 #include "platform/render/frame_math.h"
 #include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/render/shader_source.h"
 #include "platform/render/window.h"
 
@@ -224,6 +225,44 @@ TEST(FrameMath, WorldBoundsFollowTranslationAndTheLargestScale)
     EXPECT_NEAR(s.centre.y, 3.0f, 1e-5f);
     EXPECT_NEAR(s.radius, 1.5f, 1e-5f);
 }
+
+struct QualityCase {
+    const char* name;
+    RendererDesc desc;
+    bool software;
+    glm::ivec2 drawable;
+    Quality want;
+
+    friend void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QualityTest : public ::testing::TestWithParam<QualityCase> { };
+
+TEST_P(QualityTest, PicksResolutionSmoothingAndShadowsByGlAndPixels)
+{
+    const QualityCase& k = GetParam();
+    const Quality q = choose_quality(k.desc, k.software, k.drawable);
+    EXPECT_EQ(q.scene_scale, k.want.scene_scale);
+    EXPECT_EQ(q.antialias, k.want.antialias);
+    EXPECT_EQ(q.blob_shadows, k.want.blob_shadows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QualityTest,
+    ::testing::Values(
+        QualityCase { "gpu_desktop", {}, false, { 2560, 1440 }, { 1.0f, Antialias::Msaa, false } },
+        QualityCase { "software_desktop", {}, true, { 1280, 720 }, { 0.5f, Antialias::Fxaa, true } },
+        QualityCase { "software_phone_landscape", {}, true, { 844, 390 }, { 1.0f, Antialias::Fxaa, true } },
+        QualityCase { "software_phone_portrait", {}, true, { 390, 844 }, { 1.0f, Antialias::Fxaa, true } },
+        QualityCase { "software_just_over", {}, true, { 1000, 401 }, { 0.5f, Antialias::Fxaa, true } },
+        QualityCase { "software_asked_full_scale", { .scene_scale = 1.0f }, true, { 1280, 720 },
+            { 1.0f, Antialias::Fxaa, true } },
+        QualityCase { "asked_everything",
+            { .shadows = ShadowMode::Map, .antialias = Antialias::Off, .scene_scale = 0.75f }, true,
+            { 1280, 720 }, { 0.75f, Antialias::Off, false } },
+        QualityCase { "gpu_asked_blobs", { .shadows = ShadowMode::Blobs }, false, { 1280, 720 },
+            { 1.0f, Antialias::Msaa, true } },
+        QualityCase { "empty_drawable", {}, true, { 0, 0 }, { 1.0f, Antialias::Fxaa, true } }),
+    [](const auto& c) { return std::string(c.param.name); });
 
 glm::vec3 to_shadow_uvz(const glm::mat4& m, glm::vec3 p)
 {

@@ -1,15 +1,16 @@
-// Sun (Lambert, with a PCF shadow), hemispheric ambient, linear fog and the
-// procedural patterns of Material. The renderer compiles one program per
-// PATTERN and SHADOWS value: software GL runs both sides of every branch,
-// so per-pixel choices are made here, before compiling.
+// The light from mesh.vert (sun with a PCF shadow, hemisphere ambient),
+// linear fog and the procedural patterns of Material. The renderer compiles
+// one program per PATTERN and SHADOWS value: software GL runs both sides of
+// every branch, so per-pixel choices are made here, before compiling.
 #ifndef PATTERN
 #define PATTERN 0 // 0 none, 1 road markings, 2 checker, 3 stripes, 4 noise
 #endif
 #ifndef SHADOWS
 #define SHADOWS 2 // 0 none, 1 one bilinear comparison, 2 four of them
 #endif
-in vec3 v_world;
-in vec3 v_normal;
+in vec3 v_from_camera;
+in vec3 v_ambient;
+in vec3 v_direct;
 in vec3 v_obj;
 in vec3 v_obj_normal;
 in vec4 v_light_pos;
@@ -17,16 +18,11 @@ in vec2 v_uv;
 flat in vec4 v_color;
 flat in vec4 v_pattern_color;
 flat in vec4 v_params; // object scale xyz, pattern scale
-flat in float v_emissive;
 in vec4 v_vertex_color;
 in float v_paint;
 
-uniform vec3 u_to_sun;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient;
 uniform vec3 u_fog_color;
-uniform vec2 u_fog; // start, end in metres; end <= start: no fog
-uniform vec3 u_camera_pos;
+uniform vec2 u_fog; // clear amount = distance * x + y, clamped (no fog: 0, 1)
 uniform float u_shadow_texel;
 uniform highp sampler2DShadow u_shadow_map;
 
@@ -51,11 +47,14 @@ float value_noise(vec2 p)
     return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
-// 1 inside a band of half-width w around 0 of distance d, antialiased.
+// 1 inside a band of half-width w around 0 of distance d, antialiased. A
+// band thinner than a pixel is drawn a pixel wide at its share of the
+// coverage, so far lines fade evenly rather than breaking into dots.
 float band(float d, float w)
 {
     float fw = max(fwidth(d), 1e-4);
-    return 1.0 - smoothstep(w - fw, w + fw, d);
+    float wide = max(w, 0.5 * fw);
+    return (1.0 - smoothstep(wide - 0.5 * fw, wide + 0.5 * fw, d)) * (w / wide);
 }
 
 // Two coordinates across the face, picked by the object-space normal.
@@ -126,24 +125,8 @@ float sun_visibility()
 void main()
 {
     vec3 base = surface_color();
-    vec3 lit;
-    if (v_emissive > 0.5) {
-        lit = base;
-    } else {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing)
-            n = -n;
-        float direct = max(dot(n, u_to_sun), 0.0);
-        if (direct > 0.0)
-            direct *= sun_visibility();
-        vec3 ambient = u_ambient * (0.75 + 0.25 * n.y);
-        lit = base * (ambient + u_sun_color * direct);
-        lit = mix(lit, base, v_vertex_color.a); // lamps and lit windows glow
-    }
-    if (u_fog.y > u_fog.x) {
-        float d = length(v_world - u_camera_pos);
-        float f = clamp((u_fog.y - d) / (u_fog.y - u_fog.x), 0.0, 1.0);
-        lit = mix(u_fog_color, lit, f);
-    }
+    vec3 lit = base * (v_ambient + v_direct * sun_visibility());
+    float clear = clamp(length(v_from_camera) * u_fog.x + u_fog.y, 0.0, 1.0);
+    lit = mix(u_fog_color, lit, clear);
     o_color = vec4(lit * v_color.a, v_color.a);
 }

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The README's desktop screenshots: the game windowed on Xvfb (Mesa's
+software renderer, 1280x720), driven by the automation protocol
+(docs/automation.md) to each view in VIEWS, one fresh run per view.
+
+    tools/screenshots.py --game build/ci/src/app/drivingacademy --out docs/screenshots [--only NAME,...]
+
+A view is a scene from the build table and a list of steps. A step is an
+automation request (a dict with "op"), or one of the helpers below:
+    {"camera": {"at": [dx, dy, dz], "look": [dx, dy, dz]}}
+        puts the main camera at the player's position plus `at` (metres, in
+        the player's own heading), looking at the player's position plus `look`;
+        a stand-in for the follow camera, which the game does not have yet.
+    {"wait": seconds}   runs the game on for that long.
+New views go into the table; tools/screenshots.sh runs this and the phone shots.
+"""
+import argparse
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+START = {"op": "click", "path": "Canvas/start_panel/StartButton"}
+
+# The snow look, set through the content fields a snow scene gives its
+# Light, Environment and ground: until the hard scene carries them itself.
+SNOW = [
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "snowfall", "value": 1800},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "skyTop", "value": "#8fa6c1"},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "skyHorizon", "value": "#dfe6ee"},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogColor", "value": "#d8e0ea"},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogStart", "value": 40},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogEnd", "value": 260},
+    {"op": "set", "path": "Sun", "component": "Environment", "field": "horizonGround", "value": "#e9eef4"},
+    {"op": "set", "path": "Sun", "component": "Light", "field": "color", "value": "#c9d8ff"},
+    {"op": "set", "path": "Sun", "component": "Light", "field": "intensity", "value": 0.75},
+    {"op": "set", "path": "Sun", "component": "Light", "field": "ambient", "value": "#8a9ab5"},
+    {"op": "set", "path": "Sun", "component": "Light", "field": "groundAmbient", "value": "#9aa6b8"},
+    {"op": "set", "path": "City/Ground", "component": "MeshRenderer", "field": "color", "value": "#eef2f6"},
+]
+
+# name -> scene and the steps that reach the view; the PNG is docs/screenshots/<name>.png.
+VIEWS = {
+    "main-menu": {"scene": "mainMenu", "steps": [{"wait": 1.5}]},
+    "level-start": {"scene": "DrivingAcademy", "steps": [{"wait": 2.0}]},
+    "driving": {
+        "scene": "DrivingAcademy",
+        "steps": [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.8}, {"wait": 3.0},
+                  {"camera": {"at": [0, 6, -15], "look": [0, 1, 8]}}, {"wait": 0.2}],
+    },
+    "parking-bay": {
+        "scene": "DrivingAcademy",
+        "steps": [START, {"wait": 1.0}, {"camera": {"at": [7, 8, -11], "look": [0, -1, 1]}}, {"wait": 0.2}],
+    },
+    "snow-level": {
+        "scene": "HardDrivingAcademy",
+        "steps": SNOW + [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.7}, {"wait": 2.5},
+                         {"camera": {"at": [-3, 5, -13], "look": [0, 1, 6]}}, {"wait": 0.5}],
+    },
+}
+
+
+class Game:
+    def __init__(self, game, scene, data_dir, size):
+        w, h = size
+        cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {w}x{h}x24", game, "--automation", "--scene", scene,
+               "--data-dir", data_dir, "--no-ads", "--width", str(w), "--height", str(h), "--log-level", "warn"]
+        env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+
+    def request(self, req):
+        self.proc.stdin.write(json.dumps(req) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the game ended before answering {req}")
+        answer = json.loads(line)
+        if not answer.get("ok"):
+            raise RuntimeError(f"{req} was refused: {answer.get('error')}")
+        return answer
+
+    def close(self):
+        try:
+            self.request({"op": "quit"})
+        finally:
+            self.proc.stdin.close()
+            self.proc.wait(timeout=30)
+
+
+def place_camera(game, at, look):
+    player = game.request({"op": "find", "tag": "Player"})["objects"][0]
+    px, py, pz = player["position"]
+    yaw = math.radians(player["euler_angles"][1])
+    # The player's heading: its forward is +z turned by yaw towards +x.
+    def world(d):
+        x, y, z = d
+        return (px + x * math.cos(yaw) + z * math.sin(yaw), py + y, pz - x * math.sin(yaw) + z * math.cos(yaw))
+    eye, target = world(at), world(look)
+    d = [t - e for t, e in zip(target, eye)]
+    pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
+    heading = math.degrees(math.atan2(d[0], d[2]))
+    for field, value in (("position", list(eye)), ("rotation", [pitch, heading, 0.0])):
+        game.request({"op": "set", "path": "Main Camera", "component": "Transform", "field": field, "value": value})
+
+
+def shoot(game_exe, name, view, out_dir, size):
+    data = tempfile.mkdtemp(prefix="da-shots-")
+    try:
+        game = Game(game_exe, view["scene"], data, size)
+        try:
+            for step in view["steps"]:
+                if "wait" in step:
+                    game.request({"op": "advance", "seconds": step["wait"]})
+                elif "camera" in step:
+                    place_camera(game, step["camera"]["at"], step["camera"]["look"])
+                else:
+                    game.request(step)
+            path = os.path.abspath(os.path.join(out_dir, f"{name}.png"))
+            game.request({"op": "screenshot", "file": path})
+        finally:
+            game.close()
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+    print(f"screenshots: {path}", file=sys.stderr)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--game")
+    ap.add_argument("--out")
+    ap.add_argument("--list", action="store_true", help="print the view names and stop")
+    ap.add_argument("--only", default="", help="comma-separated view names (default: all)")
+    ap.add_argument("--size", default="1280x720")
+    args = ap.parse_args()
+    if args.list:
+        print("\n".join(VIEWS))
+        return
+    if not args.game or not args.out:
+        ap.error("--game and --out are needed")
+    names = [n for n in args.only.split(",") if n] or list(VIEWS)
+    unknown = [n for n in names if n not in VIEWS]
+    if unknown:
+        sys.exit(f"screenshots: unknown view {', '.join(unknown)} (views: {', '.join(VIEWS)})")
+    w, h = (int(v) for v in args.size.split("x"))
+    os.makedirs(args.out, exist_ok=True)
+    for n in names:
+        shoot(args.game, n, VIEWS[n], args.out, (w, h))
+
+
+if __name__ == "__main__":
+    main()

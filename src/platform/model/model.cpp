@@ -1,6 +1,7 @@
 #include "platform/model/model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -238,6 +239,10 @@ Result<MeshData> convert_mesh(
                 c.g *= colors[k + 1];
                 c.b *= colors[k + 2];
             }
+            // glTF colours are linear; the renderer shows colours as content
+            // writes them (display values), so convert to match.
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::pow(std::max(c[k], 0.0f), 1.0f / 2.2f);
             out.colors.push_back(c);
             out.paint.push_back(s.paint);
         }

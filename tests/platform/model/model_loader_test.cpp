@@ -56,7 +56,8 @@ TEST(ModelLoader, NodesMaterialsCollidersAndAnimation)
     EXPECT_EQ(m->find("Lamp"), nullptr); // paths, not bare names below the root
 
     const auto& body_mesh = m->meshes[static_cast<std::size_t>(m->find("Body")->mesh)];
-    EXPECT_FLOAT_EQ(body_mesh.colors.front().r, 0.25f); // base colour x vertex colour
+    // Base colour x vertex colour, linear 0.25 shown as the display value.
+    EXPECT_NEAR(body_mesh.colors.front().r, std::pow(0.25f, 1.0f / 2.2f), 1e-5f);
     EXPECT_FLOAT_EQ(body_mesh.colors.front().a, 0.0f);
     EXPECT_FLOAT_EQ(body_mesh.paint.front(), 0.0f);
     const auto& lamp_mesh = m->meshes[static_cast<std::size_t>(lamp_n->mesh)];

@@ -52,7 +52,7 @@ TEST(PhysicsAutomation, DriveKitAndBodyFieldsRoundTrip)
 
     // Mode by name and input off, set through `kit`.
     const auto set = game.request(R"({"op":"kit","input":false,"mode":"wheel"})");
-    EXPECT_THAT(set, HasSubstr(R"("mode":1,"mode_name":"wheel")"));
+    EXPECT_THAT(set, HasSubstr(R"("mode":2,"mode_name":"wheel")"));
     EXPECT_THAT(set, HasSubstr(R"("input":false)"));
     EXPECT_THAT(game.request(R"({"op":"kit","mode":7})"), StartsWith(R"({"ok":false)"));
     EXPECT_THAT(game.request(R"({"op":"activate","path":"Canvas/Controls","active":false})"),

@@ -130,4 +130,20 @@ TEST_F(AcademyBus, AWallBetweenPullsTheCameraInFrontOfItAndClearedItEasesBack)
     EXPECT_NEAR(-camera_from_bus().z, full, 0.2f); // but soon
 }
 
+TEST_F(AcademyBus, EachKitModeShowsItsOwnSteeringControls)
+{
+    auto* kit = world.find_first<engine::physics::MobileInput>();
+    ASSERT_NE(kit, nullptr);
+    struct Shown {
+        int mode;
+        bool arrows, wheel;
+    };
+    for (const Shown& c : { Shown { 2, false, true }, Shown { 1, false, false }, Shown { 0, true, false } }) {
+        kit->set_mode(c.mode);
+        EXPECT_EQ(object("ControlsCanvas/Arrows").active_self(), c.arrows) << c.mode;
+        EXPECT_EQ(object("ControlsCanvas/Wheel").active_self(), c.wheel) << c.mode;
+        EXPECT_TRUE(object("ControlsCanvas/Accelerate").active_self()) << c.mode;
+    }
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 // src/platform/physics/chase_camera.cpp
 #include "platform/physics/chase_camera.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include <glm/gtc/constants.hpp>
 
 #include "platform/core/world.h"
 #include "platform/physics/physics_system.h"
@@ -25,7 +27,7 @@ std::string finite(const float& v)
 // The angle a - b, wrapped into (-pi, pi].
 float angle_between(float a, float b)
 {
-    constexpr float pi = std::numbers::pi_v<float>;
+    const float pi = glm::pi<float>();
     float d = std::fmod(a - b, 2.0f * pi);
     if (d > pi)
         d -= 2.0f * pi;

@@ -5,7 +5,8 @@
 # The web pass (em++ build of the engine and game, then the page in headless
 # chromium) runs when DA_WEB=1 (it installs the web packages as root if
 # missing) or, with DA_WEB unset, when emscripten and chromium are installed;
-# DA_WEB=0 skips it. See docs/web.md.
+# DA_WEB=0 skips it. See docs/web.md. The models step (committed models match
+# their Blender scripts) runs when blender is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -19,6 +20,13 @@ cmake --build --preset ci -j "$jobs"
 
 echo "== content"
 build/ci/src/app/drivingacademy validate
+
+if command -v blender >/dev/null; then
+    echo "== models"
+    tools/make-models.sh --check
+else
+    echo "== models: skipped (blender not installed; sudo tools/install-deps.sh models installs it)"
+fi
 
 echo "== tests"
 ctest --preset ci -j "$jobs"

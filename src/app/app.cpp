@@ -17,6 +17,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/core/log.h"
 #include "platform/input/sdl_input.h"
+#include "platform/model/components.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/components.h"
 #include "platform/render/display.h"
@@ -143,6 +144,7 @@ void register_all_classes()
     engine::render::register_classes(r);
     engine::audio::register_classes(r);
     engine::anim::register_classes(r);
+    engine::model::register_classes(r);
     engine::ui::register_classes(r);
     game::register_state(r);
     game::register_presentation(r);

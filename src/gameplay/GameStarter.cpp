@@ -113,7 +113,9 @@ void GameStarter::initial_level()
 
 bool GameStarter::place_level()
 {
-    if (level_no > kLastLevel) {
+    // Past the last level, or past the last one this scene's table holds
+    // (a scene may have fewer than 25): back to the main menu.
+    if (level_no > kLastLevel || level_no >= static_cast<int>(Levels.size())) {
         world().load_scene(kMainMenuIndex);
         return false;
     }

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "gameplay/ingamegui.h"
+#include "gameplay/snowingamegui.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "state/prefs.h"
 
@@ -23,11 +26,20 @@ void Timer::countdownTimer()
     StartTime -= time().delta;
     if (StartTime <= 0.0f) {
         const int mode = prefs::get_int(world(), "mode");
-        // FIXME: reaches the level panel controller by its tag until that
-        // controller's class exists; no receiver means nothing happens.
-        if (mode == 1 || mode == 3 || mode == 4)
-            if (engine::Object* gui = world().find_with_tag("ingamegui"))
-                gui->send("fail_game");
+        // The snow panels fail a snow level when the scene has them; the
+        // academy panels fail every other academy level (and a snow level in
+        // a scene without snow panels).
+        if (mode == 3 && snowingamegui::instance)
+            snowingamegui::instance->fail_game();
+        else if (mode == 1 || mode == 3 || mode == 4) {
+            if (ingamegui::instance)
+                ingamegui::instance->fail_game();
+            else if (!m_warned) {
+                m_warned = true;
+                engine::log::get("gameplay")
+                    ->error("countdown at zero: no level panel controller to fail the level");
+            }
+        }
     }
     // Truncated toward zero: 3.9 shows 3, -0.5 shows 0.
     timerText->set_text(fmt::format("{}", static_cast<int>(std::trunc(StartTime))));

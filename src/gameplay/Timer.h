@@ -7,7 +7,8 @@
 namespace game {
 
 // The level countdown, in game seconds (it stands still at time scale 0).
-// At zero or below it fails the level in the academy modes.
+// At zero or below it fails the level in the academy modes, through the
+// scene's level panel controller.
 class Timer final : public engine::Behaviour {
 public:
     // The countdown that became active last.
@@ -25,6 +26,8 @@ public:
 private:
     void on_enable() override { instance = this; }
     void on_frame() override { countdownTimer(); }
+
+    bool m_warned = false; // the missing controller is logged once
 };
 
 } // namespace game

@@ -136,11 +136,11 @@ TEST_F(AcademyBus, EachKitModeShowsItsOwnSteeringControls)
     ASSERT_NE(kit, nullptr);
     struct Shown {
         int mode;
-        bool arrows, wheel;
+        bool buttons, wheel;
     };
     for (const Shown& c : { Shown { 2, false, true }, Shown { 1, false, false }, Shown { 0, true, false } }) {
         kit->set_mode(c.mode);
-        EXPECT_EQ(object("ControlsCanvas/Arrows").active_self(), c.arrows) << c.mode;
+        EXPECT_EQ(object("ControlsCanvas/Buttons").active_self(), c.buttons) << c.mode;
         EXPECT_EQ(object("ControlsCanvas/Wheel").active_self(), c.wheel) << c.mode;
         EXPECT_TRUE(object("ControlsCanvas/Accelerate").active_self()) << c.mode;
     }

@@ -11,25 +11,8 @@ namespace {
 using game::GameStarter;
 using game::Timer;
 
-// Stands in for the level panel controller: counts its fails.
-class FailCounter final : public engine::Behaviour {
-public:
-    int fails = 0;
-    void fail_game() { ++fails; }
-    static void reflect(engine::ClassBuilder<FailCounter>& c)
-    {
-        c.operation("fail_game", &FailCounter::fail_game);
-    }
-};
-
 class Academy : public game_test::GameWorld {
 protected:
-    Academy()
-    {
-        static const bool once = (engine::registry().add<FailCounter>("FailCounter"), true);
-        (void)once;
-    }
-
     // Stores the mode and its level, then loads the scene and runs its first frame.
     void play(int mode, const char* key, int level, const char* scene_name = "DrivingAcademy")
     {
@@ -39,12 +22,6 @@ protected:
         }
         load(scene_name);
         frames(1);
-    }
-    FailCounter& panel_controller()
-    {
-        engine::Object& o = world.create_object("ingamegui");
-        o.set_tag("ingamegui");
-        return o.add_component<FailCounter>();
     }
 };
 
@@ -81,7 +58,7 @@ TEST_P(LevelSetUp, PlacesTheStoredLevelAndTheBus)
     EXPECT_EQ(object("Traffic").active_self(), c.traffic);
     EXPECT_TRUE(object("BusMusic").active_self());
     EXPECT_FALSE(object("Canvas/callPanel").active_self());
-    EXPECT_FALSE(object("Canvas/ingame_panel/GameTime").active_self());
+    EXPECT_FALSE(object("Panels/ingame_panel/GameTime").active_self());
     EXPECT_FALSE(GameStarter::instance->fadeScreen->enabled());
 }
 
@@ -144,8 +121,8 @@ TEST_P(StartButton, StartsTheLevelWithTheCallPanelHidden)
     EXPECT_EQ(world.time().scale, 1.0f);
     EXPECT_FALSE(object("Canvas/start_panel").active_self());
     EXPECT_FALSE(object("Canvas/callPanel").active_self());
-    EXPECT_TRUE(object("Canvas/ingame_panel").active_self());
-    EXPECT_TRUE(object("Canvas/ingame_panel/GameTime").active_self());
+    EXPECT_TRUE(object("Panels/ingame_panel").active_self());
+    EXPECT_TRUE(object("Panels/ingame_panel/GameTime").active_self());
     EXPECT_TRUE(object("Canvas/LevelLabel").active_self());
     EXPECT_TRUE(game::GameManager1::is_start_game);
     EXPECT_TRUE(game::GameManager1::is_sound_playing);
@@ -173,14 +150,14 @@ TEST_P(Countdown, CountsGameTimeAndFailsAtZero)
 {
     const Count& c = GetParam();
     play(1, "level_no", 1);
-    FailCounter& gui = panel_controller();
     ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
     ASSERT_TRUE(store->set_int("mode", c.mode));
     Timer::instance->StartTime = c.start;
     world.set_time_scale(c.time_scale);
     frames(c.frames);
-    EXPECT_EQ(text_of("Canvas/ingame_panel/GameTime"), c.shown);
-    EXPECT_EQ(gui.fails > 0, c.fails);
+    EXPECT_EQ(text_of("Panels/ingame_panel/GameTime"), c.shown);
+    // The level panels fail the level.
+    EXPECT_EQ(object("Panels/fail_panel").active_self(), c.fails);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Countdown,

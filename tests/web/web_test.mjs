@@ -404,8 +404,9 @@ try {
       && Math.abs(read[0] + 0.5) < 0.01 && Math.abs(read[1] + 0.866) < 0.01 && Math.abs(read[2]) < 0.01, { ...tilt, read });
 
     // The countdown runs; turned upright, the overlay covers the game, which
-    // pauses as on a focus loss (nor do its sounds play on), and carries on
-    // when turned back.
+    // is held as on a focus loss (nor do its sounds play on) and whose level
+    // pauses; turned back, it waits on the pause panel until the player
+    // resumes.
     const startTap = await tapWidget(page, 'Canvas/start_panel/StartButton');
     const timer = (await automation(page, { op: 'find', component: 'Timer' })).objects?.[0]?.path;
     const state = async () => ({
@@ -428,13 +429,19 @@ try {
     const still = await state();
     await page.setViewport(landscape);
     await sleep(1000);
-    const resumed = await state();
-    const audioOk = covered.audio === 'none' || (covered.audio === 'suspended' && resumed.audio === 'running');
-    check('the portrait overlay pauses the countdown like a focus loss, landscape resumes it',
+    const back = { ...(await state()), paused: await active(page, 'Panels/pause_panel') };
+    const resumeTap = await tapWidget(page, 'Panels/pause_panel/Card/Resume');
+    const resumed = await until(async () => {
+      const r = await state();
+      return r.left < back.left ? r : null;
+    }, 3000);
+    const audioOk = covered.audio === 'none' || (covered.audio === 'suspended' && back.audio === 'running');
+    check('the portrait overlay pauses the level like a focus loss; the pause panel waits for the player',
       !!timer && startTap.downs === 1 && !!running && covered.overlay && still.left === covered.left
       && still.game_time === covered.game_time && still.held && covered.focus.endsWith('false')
-      && !resumed.held && resumed.left < still.left && resumed.focus.endsWith('false,true') && audioOk,
-      { timer, running, covered, still, resumed });
+      && !back.held && back.paused && back.left === still.left && back.focus.endsWith('false,true')
+      && resumeTap.downs === 1 && !!resumed && audioOk,
+      { timer, running, covered, still, back, resumed });
   }
 
   // ---------------------------------------------------------- automation and store

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/model_animator.h"
 #include "platform/core/log.h"
 
 namespace engine::anim {
@@ -244,16 +245,24 @@ void AnimationSystem::animate(World& world, float dt)
 {
     const float real_dt = world.time().unscaled_delta;
     std::vector<Animator*> animators;
+    std::vector<ModelAnimator*> model_animators;
     world.for_each_object([&](Object& o) {
         if (!o.active_in_hierarchy())
             return;
-        for (const auto& c : o.components())
-            if (auto* a = dynamic_cast<Animator*>(c.get()); a && !c->is_destroyed() && c->enabled())
+        for (const auto& c : o.components()) {
+            if (c->is_destroyed() || !c->enabled())
+                continue;
+            if (auto* a = dynamic_cast<Animator*>(c.get()))
                 animators.push_back(a);
+            else if (auto* m = dynamic_cast<ModelAnimator*>(c.get()))
+                model_animators.push_back(m);
+        }
     });
     // Tweens only move transforms and fields, never the tree, so the list stays valid.
     for (Animator* a : animators)
         world.guard(a, "animate", [&] { a->update(a->unscaledTime ? real_dt : dt); });
+    for (ModelAnimator* m : model_animators)
+        world.guard(m, "animate", [&] { m->update(m->unscaledTime ? real_dt : dt); });
 }
 
 void register_classes(Registry& r)
@@ -261,6 +270,7 @@ void register_classes(Registry& r)
     r.add<Animator>("Animator");
     r.add<AnimTween>("AnimTween");
     r.add<AnimTransition>("AnimTransition");
+    r.add<ModelAnimator>("ModelAnimator");
 }
 
 } // namespace engine::anim

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/core/log.h"
+#include "platform/model/components.h"
 
 namespace engine::content {
 
@@ -200,6 +201,13 @@ public:
         if (!m_quiet.count(e.message))
             errors.push_back(std::move(e.message));
     }
+    // A model that does not load or lacks a node a path names: an error for
+    // validate, a logged one (and a placeholder) in a running game.
+    void add_model(Error e)
+    {
+        if (!m_quiet.count(e.message))
+            model_errors.push_back(std::move(e.message));
+    }
     void add_at(const Node& at, std::string_view what) { add(error_at(at, what)); }
 
     const std::string& file() const { return m_file; }
@@ -207,6 +215,7 @@ public:
     std::string object_path;
     std::string field;
     std::vector<std::string> errors;
+    std::vector<std::string> model_errors;
     std::vector<Deferred> deferred;
     // Values that stand in for parameters while a template is built on its
     // own: no reference resolves from them and no error is reported at them.
@@ -239,6 +248,7 @@ struct ContentLibrary::Template {
     std::vector<std::unique_ptr<Object>> roots; // exactly one
     std::map<std::string, ParamKind, std::less<>> params;
     std::vector<Slot> slots;
+    std::vector<std::string> model_errors; // see FileContext::add_model
 };
 
 struct ContentLibrary::Built {
@@ -246,6 +256,7 @@ struct ContentLibrary::Built {
     std::map<std::string, ParamKind, std::less<>> params;
     std::vector<Template::Slot> slots;
     std::vector<std::string> errors;
+    std::vector<std::string> model_errors; // see FileContext::add_model
     bool unreadable = false; // errors holds why
 };
 
@@ -365,6 +376,7 @@ public:
                 nth_of_class(*s.object, *s.component), s.field, std::move(s.value) });
         out.params = m_params;
         out.errors = std::move(m_ctx.errors);
+        out.model_errors = std::move(m_ctx.model_errors);
         return out;
     }
 
@@ -492,6 +504,7 @@ private:
                 for (const Node& cn : comps->items())
                     build_component(*obj, cn, path);
         }
+        place_model(*obj, n, path);
         if (const Node* children = n.find("children")) {
             m_ctx.field.clear();
             if (!children->is_array())
@@ -727,6 +740,140 @@ private:
         }
     }
 
+    // The line of the Model component's "model" field written at an object
+    // (or the object's own line: a copy's model comes from its template).
+    static const Node& model_line(const Node& n)
+    {
+        if (const Node* comps = n.find("components"); comps && comps->is_array())
+            for (const Node& c : comps->items())
+                if (const Node* t = c.find("type"); t && t->is_string() && t->as_string() == "Model")
+                    if (const Node* f = c.find("model"))
+                        return *f;
+        if (const Node* p = n.find("params"))
+            return *p;
+        if (const Node* o = n.find("overrides"))
+            return *o;
+        return n;
+    }
+
+    // An object with a Model gets the model's nodes as children, named as in
+    // the file, before its own children are built and any reference of the
+    // file resolves, so "Bus/WheelFL" names a node like any other object. A
+    // template's copy already holds them.
+    void place_model(Object& obj, const Node& n, const std::string& path)
+    {
+        auto* m = obj.get_component<model::Model>();
+        if (!m || m->model == m->placed())
+            return;
+        m_ctx.object_path = path;
+        m_ctx.field = "Model.model";
+        const Node& at = model_line(n);
+        if (!m->placed().empty()) {
+            m_ctx.add_at(at,
+                fmt::format("a copy keeps the model its template placed ({}); give the template a parameter "
+                            "for the model instead",
+                    m->placed()));
+            return;
+        }
+        if (m->model.empty()) {
+            if (const Node* f = at.is_string() ? &at : nullptr)
+                m_ctx.add_model(m_ctx.error_at(*f, "no model file is named"));
+            return; // a template's parameter: each copy names its file
+        }
+        std::shared_ptr<const model::ModelData> data;
+        if (auto r = m_lib.models().get(m->model))
+            data = *r;
+        else {
+            m_ctx.add_model(m_ctx.error_at(at, r.error().message));
+            data = std::make_shared<const model::ModelData>(model::placeholder(m->model));
+        }
+        std::vector<Object*> made(data->nodes.size(), nullptr);
+        for (std::size_t i = 0; i < data->nodes.size(); ++i) {
+            const model::Node& node = data->nodes[i];
+            Object* parent = node.parent < 0 ? &obj : made[static_cast<std::size_t>(node.parent)];
+            const bool collider
+                = node.role == model::NodeRole::BoxCollider || node.role == model::NodeRole::HullCollider;
+            if (!parent || (collider && !m->colliders))
+                continue; // below a left-out collider, or a collider not wanted
+            auto o = std::make_unique<Object>(node.name);
+            o->transform().local_position = node.translation + (node.parent < 0 ? m->offset : Vec3(0.0f));
+            o->transform().local_rotation = node.rotation;
+            o->transform().local_scale = node.scale;
+            const std::string node_path = join_path(path, node.path);
+            if (node.role == model::NodeRole::Mesh)
+                o->add_component(std::make_unique<model::ModelPart>(data, node.mesh));
+            else if (collider)
+                build_component(*o, collider_component(*data, node), node_path);
+            made[i] = &parent->add_child(std::move(o));
+        }
+        m->set_placed(m->model, std::move(data));
+        m_ctx.object_path = path;
+        m_ctx.field.clear();
+    }
+
+    // A collision node as the component a scene file would write for it: a
+    // box around its mesh, or a convex MeshCollider through its points.
+    static Node collider_component(const model::ModelData& data, const model::Node& node)
+    {
+        const model::MeshData& mesh = data.meshes[static_cast<std::size_t>(node.mesh)];
+        const auto vec = [](Vec3 v) {
+            Node a = Node::array();
+            a.push(Node(v.x));
+            a.push(Node(v.y));
+            a.push(Node(v.z));
+            return a;
+        };
+        Node c = Node::object();
+        if (node.role == model::NodeRole::BoxCollider) {
+            c.set("type", Node("BoxCollider"));
+            c.set("center", vec(0.5f * (mesh.min + mesh.max)));
+            // A flat collision plane still needs some thickness.
+            c.set("size", vec(glm::max(mesh.max - mesh.min, Vec3(0.01f))));
+        } else {
+            c.set("type", Node("MeshCollider"));
+            c.set("convex", Node(true));
+            Node points = Node::array();
+            for (const Vec3& p : mesh.positions)
+                points.push(vec(p));
+            c.set("vertices", std::move(points));
+        }
+        return c;
+    }
+
+    // Why a path that finds nothing misses, when it runs into a placed model:
+    // "models/bus.glb has no node 'WheelFL'".
+    static std::optional<std::string> missing_node(
+        const std::vector<std::unique_ptr<Object>>& roots, std::string_view path)
+    {
+        const Object* at = nullptr;
+        std::size_t pos = 0;
+        while (pos <= path.size()) {
+            const std::size_t end = std::min(path.find('/', pos), path.size());
+            const std::string_view name = path.substr(pos, end - pos);
+            const Object* next = nullptr;
+            if (!at) {
+                for (const auto& r : roots)
+                    if (r->name() == name) {
+                        next = r.get();
+                        break;
+                    }
+            } else {
+                next = at->find_child(name);
+            }
+            if (!next)
+                break;
+            at = next;
+            pos = end + 1;
+        }
+        if (!at || pos > path.size())
+            return std::nullopt;
+        for (const Object* o = at; o; o = o->parent())
+            if (const auto* m = o->get_component<model::Model>(); m && m->data())
+                return fmt::format("{} has no node '{}'{}", m->model, path.substr(pos),
+                    m->data()->placeholder ? " (the file did not load)" : "");
+        return std::nullopt;
+    }
+
     // {"template": "templates/x.json"} as a reference: the template's root.
     Result<Object*> template_ref(const Node& at)
     {
@@ -758,8 +905,11 @@ private:
             if (d.at->is_string()) {
                 target = find_path_in(roots, d.at->as_string());
                 if (!target) {
-                    m_ctx.add_at(
-                        *d.at, fmt::format("no object at path '{}' in this file", d.at->as_string()));
+                    if (auto note = missing_node(roots, d.at->as_string()))
+                        m_ctx.add_model(m_ctx.error_at(*d.at, *note)); // the reference stays empty
+                    else
+                        m_ctx.add_at(
+                            *d.at, fmt::format("no object at path '{}' in this file", d.at->as_string()));
                     continue;
                 }
             } else {
@@ -786,6 +936,7 @@ private:
 
 ContentLibrary::ContentLibrary(std::filesystem::path root)
     : m_root(std::move(root))
+    , m_models(std::make_unique<model::ModelLibrary>(m_root))
 {
 }
 
@@ -904,6 +1055,9 @@ Result<std::unique_ptr<Scene>> ContentLibrary::load_scene(const BuildEntry& entr
             entry.index, entry.name, built.errors.front())) });
     if (!built.errors.empty())
         return fail("scene {} '{}' does not load:\n{}", entry.index, entry.name, joined(built.errors));
+    if (m_log_model_errors)
+        for (const auto& e : built.model_errors)
+            log::get("content")->error("{}", e);
     auto scene = std::make_unique<Scene>();
     scene->index = entry.index;
     scene->name = entry.name;
@@ -948,6 +1102,10 @@ Result<const ContentLibrary::Template*> ContentLibrary::load_template_file(const
     t->roots = std::move(built.roots);
     t->params = std::move(built.params);
     t->slots = std::move(built.slots);
+    t->model_errors = std::move(built.model_errors);
+    if (m_log_model_errors)
+        for (const auto& e : t->model_errors)
+            log::get("content")->error("{}", e);
     const Template* raw = t.get();
     m_templates.emplace(rel, std::move(t));
     return raw;
@@ -977,6 +1135,11 @@ ContentLibrary::Built ContentLibrary::build_file(const std::string& rel, bool is
 
 std::vector<std::string> ContentLibrary::validate_all()
 {
+    m_log_model_errors = false;
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = true; }
+    } restore { m_log_model_errors };
     std::vector<std::string> errors;
     const auto add = [&](const std::vector<std::string>& more) {
         errors.insert(errors.end(), more.begin(), more.end());
@@ -997,8 +1160,10 @@ std::vector<std::string> ContentLibrary::validate_all()
         if (built.unreadable)
             errors.push_back(one_line(fmt::format("build.json:{}: scene {} '{}': {}", m_build_lines[i],
                 e.index, e.name, built.errors.front())));
-        else
+        else {
             add(built.errors);
+            add(built.model_errors);
+        }
     }
     const auto dir = m_root / "templates";
     std::error_code ec;
@@ -1009,8 +1174,10 @@ std::vector<std::string> ContentLibrary::validate_all()
                 files.push_back(std::filesystem::relative(f.path(), m_root).generic_string());
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
-            if (load_template_file(f))
+            if (auto t = load_template_file(f)) {
+                add((*t)->model_errors);
                 continue;
+            }
             if (auto it = m_broken.find(f); it != m_broken.end())
                 add(it->second);
             else

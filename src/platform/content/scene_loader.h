@@ -9,6 +9,7 @@
 
 #include "platform/core/world.h"
 #include "platform/json/json.h"
+#include "platform/model/model_library.h"
 
 namespace engine::content {
 
@@ -36,6 +37,8 @@ public:
     Result<Object*> load_template(const std::string& relative_path);
     // A SceneSource for World::set_build_table.
     SceneSource scene_source();
+    // The model files of this content folder, each read once per run.
+    model::ModelLibrary& models() { return *m_models; }
 
     // Checks the build table, every scene in it, every template under
     // templates/ and remote_config.json; returns every error found, one line
@@ -63,6 +66,11 @@ private:
     std::map<std::string, std::unique_ptr<Template>> m_templates;
     std::map<std::string, std::vector<std::string>> m_broken; // template file -> its errors
     std::vector<std::string> m_loading; // template files being loaded (cycle check)
+    std::unique_ptr<model::ModelLibrary> m_models;
+    // A model that does not load, or a node a file names that its model
+    // lacks, is an error for validate_all but not for a running game, which
+    // logs it and shows a placeholder; validate_all turns the logging off.
+    bool m_log_model_errors = true;
 };
 
 // Checks remote_config.json's form, as the remote configuration reads it: an

@@ -173,18 +173,26 @@ void MeshCollider::reflect(ClassBuilder<MeshCollider>& c)
 {
     c.field("size", &MeshCollider::size, all_positive<2>)
         .field("vertices", &MeshCollider::vertices)
-        .field("triangles", &MeshCollider::triangles, [](const List<int>& t) {
-            if (t.size() % 3 != 0)
-                return fmt::format("needs three vertex indices per triangle (got {})", t.size());
-            for (const int i : t)
-                if (i < 0)
-                    return fmt::format("vertex index {} is negative", i);
-            return std::string();
-        });
+        .field("triangles", &MeshCollider::triangles,
+            [](const List<int>& t) {
+                if (t.size() % 3 != 0)
+                    return fmt::format("needs three vertex indices per triangle (got {})", t.size());
+                for (const int i : t)
+                    if (i < 0)
+                        return fmt::format("vertex index {} is negative", i);
+                return std::string();
+            })
+        .field("convex", &MeshCollider::convex);
 }
 
 Shape MeshCollider::shape(Vec3 scale) const
 {
+    if (convex) {
+        ConvexShape hull;
+        for (const Vec3& v : vertices)
+            hull.points.push_back(v * scale);
+        return hull;
+    }
     MeshShape m;
     if (vertices.empty()) {
         const float hx = size.x * 0.5f, hz = size.y * 0.5f;

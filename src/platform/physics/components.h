@@ -131,12 +131,15 @@ public:
 
 // Level geometry (roads, kerbs): triangles given in content, or, with no
 // vertices, a flat quad of `size` (x by z) through the object's origin.
-// Meant to be static; on a body it only meets convex shapes.
+// Meant to be static; on a body it only meets convex shapes. With `convex`
+// it is the convex hull of its vertices (a model's collision hull), solid
+// everywhere and fit for bodies too; triangles are then not needed.
 class MeshCollider final : public Collider {
 public:
     Vec2 size { 10.0f, 10.0f }; // m, each > 0
     List<Vec3> vertices; // m, object frame
     List<int> triangles; // three vertex indices each
+    bool convex = false;
     static void reflect(ClassBuilder<MeshCollider>& c);
     Shape shape(Vec3 scale) const override;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/chase_camera.h"
+#include "platform/physics/road_node.h"
 
 namespace engine::physics {
 namespace {
@@ -686,6 +687,7 @@ void register_classes(Registry& r)
     r.add<CarController, VehicleController>("CarController");
     r.add<AiCarController, VehicleController>("AiCarController");
     r.add<WaypointFollower>("WaypointFollower");
+    r.add<RoadNode>("RoadNode");
     r.add<MobileInput>("MobileInput");
     r.add<ChaseCamera>("ChaseCamera");
 }

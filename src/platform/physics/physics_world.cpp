@@ -101,6 +101,12 @@ Result<void> check_shape(const Shape& shape)
         for (const glm::vec3& v : mesh->vertices)
             if (!finite(v))
                 return fail("physics: mesh vertices must be finite");
+    } else if (const auto* hull = std::get_if<ConvexShape>(&shape)) {
+        if (hull->points.size() < 4)
+            return fail("physics: a convex hull needs at least 4 points (got {})", hull->points.size());
+        for (const glm::vec3& v : hull->points)
+            if (!finite(v))
+                return fail("physics: hull points must be finite");
     }
     return {};
 }
@@ -619,6 +625,13 @@ struct PhysicsWorld::Impl {
                 c->mesh->addTriangle(to_bt(mesh->vertices[mesh->indices[i]]),
                     to_bt(mesh->vertices[mesh->indices[i + 1]]), to_bt(mesh->vertices[mesh->indices[i + 2]]));
             c->shape = std::make_unique<btBvhTriangleMeshShape>(c->mesh.get(), true);
+        } else if (const auto* hull = std::get_if<ConvexShape>(&d.shape)) {
+            auto shape = std::make_unique<btConvexHullShape>();
+            for (const glm::vec3& v : hull->points)
+                shape->addPoint(to_bt(v), false);
+            shape->recalcLocalAabb();
+            shape->setMargin(0.02f);
+            c->shape = std::move(shape);
         }
 
         Collider& ref = *c;

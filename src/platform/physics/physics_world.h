@@ -49,7 +49,11 @@ struct MeshShape {
     std::vector<glm::vec3> vertices;
     std::vector<std::uint32_t> indices; // three per triangle
 };
-using Shape = std::variant<BoxShape, SphereShape, CapsuleShape, MeshShape>;
+// The convex hull of a set of points (a model's collision hull); on bodies too.
+struct ConvexShape {
+    std::vector<glm::vec3> points;
+};
+using Shape = std::variant<BoxShape, SphereShape, CapsuleShape, MeshShape, ConvexShape>;
 
 struct ColliderDesc {
     Shape shape;

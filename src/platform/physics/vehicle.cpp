@@ -34,7 +34,7 @@ VehicleDesc bus_preset()
     d.engine_force = 16000.0f; // ~1.5 m/s² from rest
     d.brake_force = 60000.0f; // ~0.6 g
     d.handbrake_force = 40000.0f;
-    d.max_steer_angle = 0.55f; // ~11 m turning radius on the 6.4 m wheelbase
+    d.max_steer_angle = 0.55f; // ~9 m turning radius on the 5.6 m wheelbase
     d.steer_at_top_speed = 0.4f;
     d.steer_speed = 1.5f;
     d.top_speed_kmh = 80.0f;
@@ -49,7 +49,8 @@ VehicleDesc bus_preset()
     w.suspension_relaxation = 3.0f;
     w.friction_slip = 1.4f;
     w.roll_influence = 0.05f;
-    add_four_wheels(d, w, 1.05f, -1.0f, 3.6f, -2.8f);
+    // The axles of the bus model (models/bus_city.glb), whose wheel nodes follow these wheels.
+    add_four_wheels(d, w, 1.02f, -1.0f, 2.8f, -2.8f);
     return d;
 }
 

@@ -6,6 +6,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace engine::render {
 
@@ -15,6 +16,12 @@ struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
     std::vector<glm::vec2> uvs;
+    // Per position: linear rgb multiplied into the surface colour, a = how
+    // much it glows (0..1); empty = white, no glow.
+    std::vector<glm::vec4> colors;
+    // Per position: 1 takes the draw item's colour as a tint, 0 keeps the
+    // vertex colour alone; empty = all 1 (primitives: the item's colour).
+    std::vector<float> paint;
     std::vector<std::uint32_t> indices;
 };
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/core/log.h"
+#include "platform/model/components.h"
 #include "platform/render/components.h"
 #include "platform/render/primitives.h"
 #include "platform/render/renderer.h"
@@ -18,9 +20,45 @@ auto logger()
 
 } // namespace
 
+// A model part narrower than this many pixels of radius on the first
+// camera's screen is not drawn (a wheel nut, a lamp, a far person).
+constexpr float k_part_vanish_px = 1.5f;
+
 struct RenderSystem::Meshes {
     std::array<MeshId, 6> ids {};
+    // Each model mesh uploaded once, on first sight; the models stay held so
+    // their addresses stay unique keys.
+    std::map<std::pair<const model::ModelData*, int>, MeshId> parts;
+    std::vector<std::shared_ptr<const model::ModelData>> held;
+    std::uint32_t next_headless = 100; // headless stand-in ids for model meshes
 };
+
+MeshId RenderSystem::part_mesh(const model::ModelPart& part) const
+{
+    const model::MeshData* mesh = part.mesh();
+    if (!mesh)
+        return {};
+    const auto key = std::make_pair(part.data(), part.mesh_index());
+    if (auto it = m_meshes->parts.find(key); it != m_meshes->parts.end())
+        return it->second;
+    MeshId id;
+    if (m_renderer) {
+        MeshData data;
+        data.positions = mesh->positions;
+        data.normals = mesh->normals;
+        data.colors = mesh->colors;
+        data.paint = mesh->paint;
+        data.indices = mesh->indices;
+        id = m_renderer->upload(data);
+        if (id.value)
+            m_renderer->set_lod(id, MeshId {}, k_part_vanish_px);
+    } else {
+        id = MeshId { m_meshes->next_headless++ };
+    }
+    m_meshes->parts.emplace(key, id);
+    m_meshes->held.push_back(part.shared_data());
+    return id;
+}
 
 std::filesystem::path RenderSystem::default_font_file()
 {
@@ -76,6 +114,16 @@ Frame RenderSystem::build_frame(World& world) const
             Component* comp = c.get();
             if (auto* m = dynamic_cast<MeshRenderer*>(comp)) {
                 frame.items.push_back(m->draw_item(m_meshes->ids[static_cast<std::size_t>(m->primitive)]));
+            } else if (auto* part = dynamic_cast<model::ModelPart*>(comp)) {
+                DrawItem d;
+                d.mesh = part_mesh(*part);
+                d.model = to_render_space(o.transform().world_matrix());
+                if (const model::Model* owner = part->owner()) {
+                    d.material.color = owner->color.vec();
+                    d.cast_shadows = owner->castShadows;
+                }
+                if (d.mesh.value)
+                    frame.items.push_back(d);
             } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
                 frame.cameras.push_back(cam->view());
             } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {

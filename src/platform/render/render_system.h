@@ -14,13 +14,17 @@
 #include "platform/render/font.h"
 #include "platform/render/frame.h"
 
+namespace engine::model {
+class ModelPart;
+} // namespace engine::model
+
 namespace engine::render {
 
 class Renderer;
 
 // Draws the loaded scenes: each frame it builds a render::Frame from the
-// active Camera, Light, Environment, MeshRenderer and ParticleSystem
-// components, lets the UI passes append their commands, and hands it to the
+// active Camera, Light, Environment, MeshRenderer, ModelPart and
+// ParticleSystem components, lets the UI passes append their commands, and hands it to the
 // Renderer. Without a renderer (headless) frames are only built on request
 // and nothing is drawn; the components still exist and reflect.
 class RenderSystem final : public System {
@@ -74,8 +78,11 @@ private:
     std::vector<UiPass> m_ui_passes;
     glm::ivec2 m_drawable { 1280, 720 };
     Frame m_last;
+    // A model part's mesh on the GPU, uploaded the first time it is drawn.
+    MeshId part_mesh(const model::ModelPart& part) const;
+
     struct Meshes;
-    std::unique_ptr<Meshes> m_meshes; // the primitives' ids on the GPU
+    std::unique_ptr<Meshes> m_meshes; // the primitives' and model meshes' ids on the GPU
 };
 
 } // namespace engine::render

@@ -80,7 +80,14 @@ struct MeshVertex {
     glm::vec3 position;
     glm::vec3 normal;
     glm::vec2 uv;
+    glm::vec4 color; // rgb base colour, a emission (MeshData::colors)
+    float paint; // MeshData::paint
 };
+
+// The vertex colour and paint come after every instance attribute, so the
+// shadow pass's instance locations (3 to 6) never cover them.
+constexpr GLuint k_vertex_color_location = 14;
+constexpr GLuint k_vertex_paint_location = 15;
 
 struct BillboardVertex {
     glm::vec3 center;
@@ -105,7 +112,7 @@ struct GpuMesh {
     GLsizei index_count = 0;
     Sphere bounds; // in the mesh's own space, for culling and ordering
     // Drawn instead when the mesh would cover fewer than lod_below_px pixels
-    // of radius (0: no coarser level).
+    // of radius (0 with lod_below_px > 0: nothing is drawn then).
     std::uint32_t lod = 0;
     float lod_below_px = 0.0f;
 };
@@ -358,10 +365,10 @@ void Renderer::Impl::prepare_items(const Frame& f, const CameraView* view_camera
         std::uint32_t id = item.mesh.value;
         const Sphere s = world_bounds(item.model, m->bounds);
         item_bounds[i] = s;
-        if (m->lod && view_camera) {
+        if (m->lod_below_px > 0.0f && view_camera) {
             const float dist = std::max(glm::length(s.centre - eye), 1e-3f);
             const float px = s.radius * px_per_unit / (ortho ? 1.0f : dist);
-            while (m && m->lod && px < m->lod_below_px) {
+            while (m && m->lod_below_px > 0.0f && px < m->lod_below_px) {
                 id = m->lod;
                 m = find_mesh(MeshId { id });
             }
@@ -434,7 +441,7 @@ Result<void> Renderer::Impl::init()
             auto mp = link("mesh.vert", "mesh.frag",
                 { "a_position", "a_normal", "a_uv", "a_model", "model_1", "model_2", "model_3",
                     "a_normal_matrix", "normal_1", "normal_2", "a_color", "a_pattern_color", "a_params",
-                    "a_emissive" },
+                    "a_emissive", "a_vertex_color", "a_paint" },
                 defines);
             if (!mp)
                 return tl::unexpected(mp.error());
@@ -597,6 +604,8 @@ MeshId Renderer::upload(const MeshData& data)
         vertices[i].position = data.positions[i];
         vertices[i].normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0, 1, 0);
         vertices[i].uv = i < data.uvs.size() ? data.uvs[i] : glm::vec2(0);
+        vertices[i].color = i < data.colors.size() ? data.colors[i] : glm::vec4(1, 1, 1, 0);
+        vertices[i].paint = i < data.paint.size() ? data.paint[i] : 1.0f;
     }
     const auto count = static_cast<std::uint32_t>(vertices.size());
     if (std::any_of(
@@ -620,6 +629,8 @@ MeshId Renderer::upload(const MeshData& data)
     attribute(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
     attribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
     attribute(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
+    attribute(k_vertex_color_location, 4, sizeof(MeshVertex), offsetof(MeshVertex, color));
+    attribute(k_vertex_paint_location, 1, sizeof(MeshVertex), offsetof(MeshVertex, paint));
     glBindVertexArray(0);
     m_impl->bound_vao = 0;
     m.index_count = static_cast<GLsizei>(data.indices.size());
@@ -663,7 +674,7 @@ const Font* Renderer::font(int index) const
 void Renderer::set_lod(MeshId mesh, MeshId coarse, float below_px)
 {
     Impl& r = *m_impl;
-    if (!r.find_mesh(mesh) || !r.find_mesh(coarse) || mesh.value == coarse.value)
+    if (!r.find_mesh(mesh) || (coarse.value && !r.find_mesh(coarse)) || mesh.value == coarse.value)
         return;
     // A chain that comes back to the mesh would never end.
     for (const GpuMesh* c = r.find_mesh(coarse); c && c->lod; c = r.find_mesh(MeshId { c->lod }))
@@ -757,6 +768,10 @@ void Renderer::render(const Frame& f, glm::ivec2 drawable)
     p.light_vp = sun_view_projection(f.lighting, first, r.desc.shadow_map_px);
     p.shadows = f.lighting.shadows && !p.order.empty();
     r.prepare_items(f, first, drawable);
+    // Items too small on screen to draw at all (a level of no mesh).
+    const auto vanished = [&](std::size_t i) { return r.drawn_mesh[i] == 0; };
+    std::erase_if(r.opaque, vanished);
+    std::erase_if(r.blended, vanished);
     if (p.shadows)
         r.shadow_pass(f, p.light_vp);
 

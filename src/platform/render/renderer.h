@@ -50,7 +50,8 @@ public:
 
     // Draws coarse in place of mesh wherever mesh would cover fewer than
     // below_px pixels of radius on the first camera's screen (by its
-    // bounds). The coarse mesh may have a coarser level of its own; a link
+    // bounds); coarse 0 draws nothing there (small parts vanish at a
+    // distance). The coarse mesh may have a coarser level of its own; a link
     // that would close a loop, or names an unknown mesh, is ignored.
     void set_lod(MeshId mesh, MeshId coarse, float below_px);
 

@@ -18,6 +18,8 @@ flat in vec4 v_color;
 flat in vec4 v_pattern_color;
 flat in vec4 v_params; // object scale xyz, pattern scale
 flat in float v_emissive;
+in vec4 v_vertex_color;
+in float v_paint;
 
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
@@ -69,7 +71,7 @@ vec2 face_coord()
 
 vec3 surface_color()
 {
-    vec3 base = v_color.rgb;
+    vec3 base = v_vertex_color.rgb * mix(vec3(1.0), v_color.rgb, v_paint);
     float scale = max(v_params.w, 1e-3);
 #if PATTERN == 1
     // Road along Z: dashes 3 m of every 6 m (times scale) on the centre,
@@ -136,6 +138,7 @@ void main()
             direct *= sun_visibility();
         vec3 ambient = u_ambient * (0.75 + 0.25 * n.y);
         lit = base * (ambient + u_sun_color * direct);
+        lit = mix(lit, base, v_vertex_color.a); // lamps and lit windows glow
     }
     if (u_fog.y > u_fog.x) {
         float d = length(v_world - u_camera_pos);

@@ -11,6 +11,8 @@ in vec4 a_color;
 in vec4 a_pattern_color;
 in vec4 a_params; // object scale xyz, pattern scale
 in float a_emissive;
+in vec4 a_vertex_color; // rgb base colour, a glow
+in float a_paint; // 1: tinted by the instance colour
 
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
@@ -26,6 +28,8 @@ flat out vec4 v_color;
 flat out vec4 v_pattern_color;
 flat out vec4 v_params;
 flat out float v_emissive;
+out vec4 v_vertex_color;
+out float v_paint;
 
 void main()
 {
@@ -41,5 +45,7 @@ void main()
     v_pattern_color = a_pattern_color;
     v_params = a_params;
     v_emissive = a_emissive;
+    v_vertex_color = a_vertex_color;
+    v_paint = a_paint;
     gl_Position = u_view_proj * world;
 }

@@ -1,0 +1,1194 @@
+#!/usr/bin/env python3
+"""Plays academy levels through the automation protocol, as a player would.
+
+It starts the game headless with --automation, sets the store keys the menus
+would set, loads the level's scene, presses the start panel's button and then
+drives the player's vehicle to each objective in turn: along the scene's road
+graph (RoadNode components) on the right-hand lane, stopping at points and
+parking in bays. It only drives (`drive`), waits (`step`), reads (`find`,
+`get`, `kit`, `time`, `statics`, `log`) and presses buttons (`click`); it never
+moves the vehicle or sets mission state.
+
+    tools/autopilot.py --scene 4 --level 1 --targets objectives.json
+    tools/autopilot.py --scene 4 --level 1 --stop 2.5,-20 --park 20,30,4,14,90
+
+Each level ends with one JSON line on stdout and, with --table, a markdown
+row. Exit status: 0 when every level was won (or, for a drive without a level
+outcome, every objective was reached), 1 when one was not, 2 for bad input or
+a game that could not be run. See docs/autopilot.md.
+"""
+
+from __future__ import annotations
+
+import argparse
+import heapq
+import json
+import math
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+
+# The kit's presets as the autopilot needs them: wheelbase (m, front to rear
+# axle), rear axle behind the origin (m), the steering limit at standstill and
+# at top speed (rad), top speed (km/h) and the chassis footprint (m, width and
+# length) for the parking check.
+PRESETS = {
+    "bus": dict(wheelbase=6.4, rear=2.8, steer=0.55, steer_top=0.55 * 0.4, top=80.0, footprint=(2.5, 11.0)),
+    "car": dict(wheelbase=2.65, rear=1.3, steer=0.6, steer_top=0.6 * 0.3, top=120.0, footprint=(1.7, 4.2)),
+}
+
+FRAMES_PER_DECISION = 5  # frames stepped between two decisions (1/12 s at 60 fps)
+
+
+class AutopilotError(Exception):
+    """A run that cannot go on: bad input, a broken scene or a dead game."""
+
+
+class DriveFailed(Exception):
+    """An objective that the autopilot could not reach; the message says why."""
+
+
+# ---- the game process ----------------------------------------------------------------
+
+
+class Game:
+    """The game under automation: one JSON request a line, one answer a line."""
+
+    def __init__(self, exe: Path, data_dir: Path, scene: str | None = None, extra: list[str] | None = None,
+                 log_file: Path | None = None, trace: bool = False):
+        if not exe.is_file():
+            raise AutopilotError(f"{exe} does not exist: build the game first (cmake --build --preset ci)")
+        cmd = [str(exe), "--headless", "--automation", "--data-dir", str(data_dir), "--no-ads"]
+        if scene is not None:
+            cmd += ["--scene", scene]
+        cmd += extra or []
+        self._stderr = open(log_file, "wb") if log_file else subprocess.DEVNULL
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr,
+                                     text=True, bufsize=1)
+        self.trace = trace
+        self.requests = 0
+
+    def request(self, op: str, **fields) -> dict:
+        """Sends one request; raises AutopilotError when it is refused."""
+        answer = self.try_request(op, **fields)
+        if not answer.get("ok"):
+            raise AutopilotError(f"{op} {json.dumps(fields)} refused: {answer.get('error')}")
+        return answer
+
+    def try_request(self, op: str, **fields) -> dict:
+        line = json.dumps({"op": op, **fields})
+        if self.trace:
+            print(">", line, file=sys.stderr)
+        try:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+            reply = self.proc.stdout.readline()
+        except (BrokenPipeError, OSError) as e:
+            raise AutopilotError(f"the game stopped answering ({e})") from e
+        if not reply:
+            raise AutopilotError(f"the game exited (status {self.proc.poll()}) during '{op}'")
+        self.requests += 1
+        if self.trace:
+            print("<", reply.rstrip(), file=sys.stderr)
+        return json.loads(reply)
+
+    def step(self, frames: int = FRAMES_PER_DECISION) -> dict:
+        return self.request("step", frames=frames)
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.try_request("quit")
+            except AutopilotError:
+                pass
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self._stderr is not subprocess.DEVNULL:
+            self._stderr.close()
+
+
+# ---- geometry ------------------------------------------------------------------------
+# Positions are (x, z) on the ground. The scene is left-handed: facing +z,
+# +x is to the right; a heading is the yaw in degrees (0 faces +z, 90 faces +x).
+
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1])
+
+
+def add(a, b):
+    return (a[0] + b[0], a[1] + b[1])
+
+
+def mul(a, k):
+    return (a[0] * k, a[1] * k)
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1]
+
+
+def cross(a, b):
+    return a[0] * b[1] - a[1] * b[0]
+
+
+def length(a):
+    return math.hypot(a[0], a[1])
+
+
+def dist(a, b):
+    return length(sub(a, b))
+
+
+def unit(a):
+    n = length(a)
+    return (a[0] / n, a[1] / n) if n > 1e-9 else (0.0, 0.0)
+
+
+def right_of(d):
+    """The right-hand side of direction d."""
+    return (d[1], -d[0])
+
+
+def heading_dir(deg):
+    r = math.radians(deg)
+    return (math.sin(r), math.cos(r))
+
+
+def dir_heading(d):
+    return math.degrees(math.atan2(d[0], d[1]))
+
+
+def angle_diff(a, b):
+    """a - b in degrees, in -180..180."""
+    return (a - b + 180.0) % 360.0 - 180.0
+
+
+def project_segment(p, a, b):
+    """(t in 0..1, the closest point, its distance) of p on segment a-b."""
+    ab = sub(b, a)
+    n2 = dot(ab, ab)
+    t = 0.0 if n2 < 1e-12 else max(0.0, min(1.0, dot(sub(p, a), ab) / n2))
+    q = add(a, mul(ab, t))
+    return t, q, dist(p, q)
+
+
+class Polyline:
+    """A path of ground points with arc lengths."""
+
+    def __init__(self, points):
+        pts = [points[0]]
+        for p in points[1:]:
+            if dist(p, pts[-1]) > 0.05:
+                pts.append(p)
+        if len(pts) < 2:
+            raise ValueError("a path needs two distinct points")
+        self.pts = pts
+        self.s = [0.0]
+        for a, b in zip(pts, pts[1:]):
+            self.s.append(self.s[-1] + dist(a, b))
+        self.length = self.s[-1]
+
+    def project(self, p, hint=0, window=4):
+        """(arc length, segment index, signed lateral offset: + right) near hint."""
+        best = None
+        lo, hi = max(0, hint - 1), min(len(self.pts) - 1, hint + window)
+        for i in range(lo, hi):
+            a, b = self.pts[i], self.pts[i + 1]
+            t, q, d = project_segment(p, a, b)
+            if best is None or d < best[0] - 1e-6:
+                side = dot(sub(p, q), right_of(unit(sub(b, a))))
+                best = (d, self.s[i] + t * (self.s[i + 1] - self.s[i]), i, side)
+        # Past the end: measure along the last segment's line so overshoot is negative distance left.
+        d, s, i, side = best
+        if i == len(self.pts) - 2:
+            a, b = self.pts[-2], self.pts[-1]
+            u = unit(sub(b, a))
+            s = self.s[-2] + dot(sub(p, a), u)
+            side = dot(sub(p, a), right_of(u))
+        return s, i, side
+
+    def point_at(self, s):
+        """The point at arc length s; beyond either end, on the end segment's line."""
+        if s <= 0:
+            u = unit(sub(self.pts[1], self.pts[0]))
+            return add(self.pts[0], mul(u, s))
+        if s >= self.length:
+            u = unit(sub(self.pts[-1], self.pts[-2]))
+            return add(self.pts[-1], mul(u, s - self.length))
+        for i in range(len(self.pts) - 1):
+            if s <= self.s[i + 1]:
+                t = (s - self.s[i]) / max(self.s[i + 1] - self.s[i], 1e-9)
+                return add(self.pts[i], mul(sub(self.pts[i + 1], self.pts[i]), t))
+        return self.pts[-1]
+
+    def corner_limits(self, lateral_accel, floor):
+        """(arc length, m/s) at each inner vertex: the speed its bend allows."""
+        out = []
+        for i in range(1, len(self.pts) - 1):
+            d0 = unit(sub(self.pts[i], self.pts[i - 1]))
+            d1 = unit(sub(self.pts[i + 1], self.pts[i]))
+            turn = abs(math.atan2(cross(d0, d1), dot(d0, d1)))
+            if turn < math.radians(2):
+                continue
+            # A bend drawn as an arc turns a little at each of its points; a
+            # sharp corner all at once, which only the slowest speed takes.
+            span = min(self.s[i + 1] - self.s[i], self.s[i] - self.s[i - 1])
+            v = floor if turn > math.radians(30) else max(floor, math.sqrt(lateral_accel * span / turn))
+            out.append((self.s[i], v))
+        return out
+
+
+# ---- the road graph ------------------------------------------------------------------
+
+
+@dataclass
+class Node:
+    path: str
+    pos: tuple
+    lane_width: float
+    links: list = field(default_factory=list)
+
+
+class RoadGraph:
+    """The scene's RoadNode objects: directed links between centre-line points."""
+
+    def __init__(self, nodes: dict[str, Node]):
+        self.nodes = nodes
+
+    @staticmethod
+    def read(game: Game) -> "RoadGraph":
+        found = game.request("find", component="RoadNode")["objects"]
+        nodes = {}
+        for o in found:
+            if not o.get("active") or not o.get("enabled", True):
+                continue
+            path = o["path"]
+            pos = game.request("get", path=path, component="Transform", field="position")["value"]
+            width = game.request("get", path=path, component="RoadNode", field="laneWidth")["value"]
+            links = game.request("get", path=path, component="RoadNode", field="links")["value"]
+            nodes[path] = Node(path, (pos[0], pos[2]), float(width), [l for l in links if l])
+        for n in nodes.values():
+            n.links = [l for l in n.links if l in nodes and l != n.path]  # inactive or self links lead nowhere
+        if not nodes:
+            raise AutopilotError("the scene has no active RoadNode: nothing to plan a route on")
+        return RoadGraph(nodes)
+
+    def edges(self):
+        for n in self.nodes.values():
+            for l in n.links:
+                yield n.path, l
+
+    def nearest_edge(self, p):
+        """The link (a, b) whose segment is nearest to p, either way round."""
+        best = None
+        for a, b in self.edges():
+            _, _, d = project_segment(p, self.nodes[a].pos, self.nodes[b].pos)
+            if best is None or d < best[0] - 1e-6:
+                best = (d, a, b)
+        if best is None:
+            raise AutopilotError("the road graph has no links")
+        return best[1], best[2]
+
+    def with_point(self, name, p):
+        """A copy with a node at p's projection onto the nearest link, splitting it."""
+        nodes = {k: Node(v.path, v.pos, v.lane_width, list(v.links)) for k, v in self.nodes.items()}
+        g = RoadGraph(nodes)
+        a, b = g.nearest_edge(p)
+        _, q, _ = project_segment(p, nodes[a].pos, nodes[b].pos)
+        new = Node(name, q, nodes[a].lane_width, [])
+        for u, v in ((a, b), (b, a)):
+            if v in nodes[u].links:
+                nodes[u].links = [new.path if x == v else x for x in nodes[u].links]
+                new.links.append(v)
+        nodes[name] = new
+        return g
+
+
+# Route costs in metres: a turn-around is worth a long detour, a corner a short one.
+U_TURN_COST = 80.0
+CORNER_COST = 8.0
+
+
+def plan_route(graph: RoadGraph, start, heading, target):
+    """The shortest way (A*) from a pose to a target on the graph.
+
+    Returns the (name, Node) pairs passed in order, with a turn-around
+    marked as the string "U" after the node it happens at. The vehicle starts in the
+    direction it faces (turning round costs U_TURN_COST); it arrives with the
+    target on its right-hand side unless the target lies on the centre line.
+    """
+    g = graph.with_point("@start", start).with_point("@target", target)
+    S, G = g.nodes["@start"], g.nodes["@target"]
+    fwd = heading_dir(heading)
+    behind = None  # the neighbour behind the vehicle: driving there means turning round
+    best = 0.3
+    for n in S.links:
+        c = dot(fwd, unit(sub(g.nodes[n].pos, S.pos)))
+        if -c > best:
+            best, behind = -c, n
+    # The side the target lies on fixes the direction to arrive in: with the
+    # target off the centre line, it must be on the vehicle's right.
+    off_centre = dist(target, G.pos) > 0.75
+
+    def arrival_ok(prev):
+        d = unit(sub(G.pos, g.nodes[prev].pos))
+        return not off_centre or dot(sub(target, G.pos), right_of(d)) > 0
+
+    def h(n):
+        return dist(g.nodes[n].pos, G.pos)
+
+    start_state = ("@start", behind)
+    open_ = [(h("@start"), 0.0, start_state)]
+    came = {start_state: None}
+    cost = {start_state: 0.0}
+    goal_state = None
+    while open_:
+        _, c, state = heapq.heappop(open_)
+        if c > cost.get(state, math.inf) + 1e-9:
+            continue
+        node, prev = state
+        if node == "@target" and (prev is None or arrival_ok(prev)):
+            goal_state = state
+            break
+        here = g.nodes[node]
+        for nxt in here.links:
+            step = dist(here.pos, g.nodes[nxt].pos)
+            if nxt == prev:
+                step += U_TURN_COST
+            elif prev is not None:
+                d0 = unit(sub(here.pos, g.nodes[prev].pos))
+                d1 = unit(sub(g.nodes[nxt].pos, here.pos))
+                if dot(d0, d1) < 0.7:
+                    step += CORNER_COST
+            ns = (nxt, node)
+            nc = c + step
+            if nc < cost.get(ns, math.inf) - 1e-9:
+                cost[ns] = nc
+                came[ns] = state
+                heapq.heappush(open_, (nc + h(nxt), nc, ns))
+    if goal_state is None:
+        raise DriveFailed(f"no road leads to ({target[0]:.1f}, {target[1]:.1f}) from the vehicle")
+    states = []
+    s = goal_state
+    while s is not None:
+        states.append(s)
+        s = came[s]
+    states.reverse()
+    route = []
+    for i, (node, prev) in enumerate(states):
+        route.append((node, g.nodes[node]))
+        if prev is not None and i + 1 < len(states) and states[i + 1][0] == prev:
+            route.append("U")
+    return route
+
+
+def lane_points(nodes):
+    """The right-hand lane along centre-line nodes: each stretch moved right by
+    half its lane width, joined where the moved lines cross."""
+    pts = []
+    offs = []
+    for a, b in zip(nodes, nodes[1:]):
+        d = unit(sub(b.pos, a.pos))
+        offs.append((d, mul(right_of(d), a.lane_width / 2)))
+    pts.append(add(nodes[0].pos, offs[0][1]))
+    for k in range(1, len(nodes) - 1):
+        (d0, o0), (d1, o1) = offs[k - 1], offs[k]
+        p0 = add(nodes[k].pos, o0)
+        p1 = add(nodes[k].pos, o1)
+        den = cross(d0, d1)
+        if abs(den) < 0.1:
+            pts.append(p1)
+            continue
+        t = cross(sub(p1, p0), d1) / den
+        pts.append(add(p0, mul(d0, t)))
+    pts.append(add(nodes[-1].pos, offs[-1][1]))
+    return pts
+
+
+def round_corners(pts, radius, spacing=1.5):
+    """Each corner replaced by an arc of radius (less where the stretches
+    beside it are short), so the path is one a vehicle can follow."""
+    pts = [p for i, p in enumerate(pts) if i == 0 or dist(p, pts[i - 1]) > 0.05]
+    out = [pts[0]]
+    for k in range(1, len(pts) - 1):
+        a, b, c = out[-1], pts[k], pts[k + 1]
+        d0, d1 = unit(sub(b, a)), unit(sub(c, b))
+        turn = math.atan2(cross(d0, d1), dot(d0, d1))
+        if abs(turn) < math.radians(8):
+            out.append(b)
+            continue
+        tangent = min(radius * math.tan(abs(turn) / 2), 0.48 * dist(a, b), 0.48 * dist(b, c))
+        r = tangent / math.tan(abs(turn) / 2)
+        p0 = sub(b, mul(d0, tangent))
+        # The arc's centre lies to the side the path turns to.
+        side = right_of(d0) if turn < 0 else mul(right_of(d0), -1)
+        centre = add(p0, mul(side, r))
+        n = max(2, int(abs(turn) * r / spacing) + 1)
+        a0 = math.atan2(p0[1] - centre[1], p0[0] - centre[0])
+        sweep = turn
+        for i in range(n + 1):
+            t = a0 + sweep * i / n
+            out.append((centre[0] + r * math.cos(t), centre[1] + r * math.sin(t)))
+    out.append(pts[-1])
+    return out
+
+
+@dataclass
+class Leg:
+    kind: str  # "drive" or "turn"
+    path: Polyline | None = None
+    end_kmh: float = 0.0  # speed to pass the end at; 0 stops there
+    heading: float = 0.0  # for a turn: the heading to end up with
+
+
+def route_legs(route, target, end_kmh=0.0, radius=12.0, then=()):
+    """Drive and turn-around legs for a planned route, the last ending at
+    target and going on through the points of then."""
+    legs = []
+    chunks = [[]]
+    for r in route:
+        if r == "U":
+            chunks.append([chunks[-1][-1]])
+        else:
+            chunks[-1].append(r[1])
+    for i, nodes in enumerate(chunks):
+        last = i == len(chunks) - 1
+        if len(nodes) >= 2:
+            pts = lane_points(nodes)
+            if last:
+                # End at the target itself, easing off the lane towards it.
+                end = pts[-1]
+                off = dist(end, target)
+                if off > 0.5:
+                    u = unit(sub(pts[-1], pts[-2]))
+                    back = min(3.0 * off, 0.5 * dist(pts[-1], pts[-2]))
+                    pts[-1] = sub(end, mul(u, back))
+                pts.append(target)
+                pts += list(then)
+            try:
+                legs.append(Leg("drive", Polyline(round_corners(pts, radius)), end_kmh if last else 0.0))
+            except ValueError:
+                pass
+        elif last and nodes:
+            try:
+                legs.append(Leg("drive", Polyline(round_corners([nodes[0].pos, target, *then], radius)), end_kmh))
+            except ValueError:
+                pass
+        if not last:
+            nxt = chunks[i + 1]
+            ahead = nxt[1].pos if len(nxt) > 1 else target
+            legs.append(Leg("turn", heading=dir_heading(sub(ahead, nxt[0].pos))))
+    return legs
+
+
+# ---- driving -------------------------------------------------------------------------
+
+
+@dataclass
+class Pose:
+    pos: tuple
+    heading: float
+    kmh: float  # signed: negative backwards
+    time: float  # game seconds
+
+
+class Driver:
+    """Drives the player's vehicle with `drive`, deciding every few frames."""
+
+    cruise_kmh = 35.0
+    corner_kmh = 10.0  # the slowest a bend is taken
+    lateral_accel = 1.6  # m/s² in bends
+    decel = 2.0  # m/s² planned for slowing down
+    stop_radius = 1.5  # m: how close a stop must end
+    stuck_seconds = 2.5
+
+    def __init__(self, game: Game, graph: RoadGraph | None, log=None):
+        self.game = game
+        self.graph = graph
+        self.log = log or (lambda msg: None)
+        self.car = None
+        self.preset = PRESETS["bus"]
+        self.game_time = 0.0
+        self.recoveries = 0
+
+    # -- the vehicle
+    def find_car(self):
+        kit = self.game.request("kit")
+        players = self.game.request("find", tag="Player")["objects"]
+        paths = [o["path"] for o in players]
+        if kit.get("has_car") and kit.get("car") in paths:
+            self.car = kit["car"]
+        elif paths:
+            self.car = paths[0]
+        else:
+            raise AutopilotError("no active object tagged Player")
+        preset = self.game.try_request("get", path=self.car, component="CarController", field="preset")
+        if preset.get("ok") and str(preset.get("value")).lower() in PRESETS:
+            self.preset = PRESETS[str(preset["value"]).lower()]
+        return self.car
+
+    def pose(self) -> Pose:
+        o = self.game.request("find", path=self.car)
+        if not o.get("active"):
+            raise DriveFailed(f"the vehicle {self.car} is no longer active")
+        kmh = self.game.request("kit").get("speed_kmh", 0.0)
+        p = o["position"]
+        return Pose((p[0], p[2]), o["euler_angles"][1], kmh, self.game_time)
+
+    def send(self, throttle=0.0, brake=0.0, steer=0.0, handbrake=False):
+        self.game.request("drive", throttle=round(max(-1.0, min(1.0, throttle)), 4),
+                          brake=round(max(0.0, min(1.0, brake)), 4), steer=round(max(-1.0, min(1.0, steer)), 4),
+                          handbrake=handbrake)
+
+    def tick(self, frames=FRAMES_PER_DECISION):
+        self.game_time = self.game.step(frames)["game_time"]
+
+    def release(self):
+        self.game.request("drive", release=True)
+
+    def turn_radius(self):
+        """m: a little wider than the tightest circle the vehicle drives."""
+        p = self.preset
+        return 1.15 * p["wheelbase"] / math.tan(p["steer"])
+
+    # -- steering
+    def steer_for(self, pose: Pose, aim, reverse=False):
+        """Pure pursuit: the steering that puts the rear axle on an arc through aim."""
+        p = self.preset
+        fwd = heading_dir(pose.heading)
+        rear = sub(pose.pos, mul(fwd, p["rear"]))
+        to = sub(aim, rear)
+        ld = max(length(to), 1.0)
+        along = fwd if not reverse else mul(fwd, -1)
+        alpha = math.atan2(dot(to, right_of(along)), dot(to, along))
+        delta = math.atan(2.0 * p["wheelbase"] * math.sin(alpha) / ld)
+        frac = min(abs(pose.kmh) / p["top"], 1.0)
+        limit = p["steer"] + (p["steer_top"] - p["steer"]) * frac
+        s = delta / limit
+        return -s if reverse else s
+
+    def speed_control(self, pose: Pose, want_kmh):
+        """Throttle and brake towards a wanted forward speed."""
+        err = want_kmh - pose.kmh
+        if want_kmh <= 0.05:
+            return 0.0, 1.0 if pose.kmh > 0.3 else 0.6
+        if err > 0.5:
+            return min(1.0, 0.25 + 0.12 * err), 0.0
+        if err < -1.0:
+            return 0.0, min(1.0, 0.05 + 0.12 * -err)
+        return 0.1, 0.0
+
+    def allowed_kmh(self, path: Polyline, s, end_kmh, limit=None):
+        """The fastest speed from which every bend and the end can still be met."""
+        v = (limit or self.cruise_kmh) / 3.6
+        limits = getattr(path, "_limits", None)
+        if limits is None:
+            limits = path._limits = path.corner_limits(self.lateral_accel, self.corner_kmh / 3.6)
+        for at, c in limits:
+            if at < s - 1.0:
+                continue
+            v = min(v, math.sqrt(c * c + 2 * self.decel * max(at - s, 0.0)))
+        left = path.length - s
+        v = min(v, math.sqrt((end_kmh / 3.6) ** 2 + 2 * self.decel * max(left - 0.6, 0.0)))
+        return v * 3.6
+
+    # -- legs
+    def follow(self, path: Polyline, end_kmh=0.0, limit=None, timeout=240.0, reverse=False):
+        """Drives along path; stops at its end (end_kmh 0) or passes it at end_kmh."""
+        start = self.game_time
+        seg = 0
+        slow_since = None
+        stopped_for = 0
+        pp = self.preset
+        while True:
+            pose = self.pose()
+            s, seg, side = path.project(pose.pos, seg)
+            left = path.length - s
+            if end_kmh > 0 and left < 1.0:
+                return pose
+            if end_kmh <= 0 and abs(left) < 0.6 * self.stop_radius and abs(pose.kmh) < 0.5:
+                stopped_for += 1
+                if stopped_for >= 2:
+                    return pose
+            else:
+                stopped_for = 0
+            if abs(side) > 12.0:
+                raise DriveFailed(f"left the route by {abs(side):.1f} m at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f})")
+            if self.game_time - start > timeout:
+                raise DriveFailed(f"no arrival within {timeout:.0f} game seconds ({left:.1f} m short)")
+            speed = abs(pose.kmh)
+            ld = max(4.0, pp["wheelbase"] * 0.7 + 0.6 * speed / 3.6) if not reverse else 5.0
+            aim = path.point_at(s + ld if not reverse else s + ld)
+            steer = self.steer_for(pose, aim, reverse)
+            if reverse:
+                want = min(6.0, max(1.5, 3.6 * math.sqrt(2 * 1.0 * max(left - 0.3, 0))))
+                if left < 0.3:
+                    self.send(brake=1.0, steer=steer)
+                else:
+                    err = want + pose.kmh  # backwards speed is negative
+                    self.send(throttle=-min(1.0, 0.3 + 0.1 * max(err, 0)) if err > 0.5 else 0.0,
+                              brake=0.0 if err > -2 else 0.5, steer=steer)
+            else:
+                if left < -0.6 * self.stop_radius and end_kmh <= 0:
+                    # Overshot: back up to the point on the line.
+                    self.stop()
+                    self.follow(Polyline([path.point_at(path.length + 8.0), path.pts[-1]]), reverse=True,
+                                timeout=30.0)
+                    continue
+                want = self.allowed_kmh(path, s, end_kmh, limit)
+                if end_kmh <= 0 and left < 0.5:
+                    want = 0.0
+                throttle, brake = self.speed_control(pose, want)
+                self.send(throttle, brake, steer)
+                # Stuck: pushing but not moving.
+                if throttle > 0.4 and speed < 1.0:
+                    slow_since = slow_since if slow_since is not None else self.game_time
+                    if self.game_time - slow_since > self.stuck_seconds:
+                        self.unstick(steer)
+                        slow_since = None
+                        seg = 0
+                else:
+                    slow_since = None
+            self.tick()
+
+    def stop(self, timeout=15.0):
+        start = self.game_time
+        while True:
+            pose = self.pose()
+            if abs(pose.kmh) < 0.3:
+                return pose
+            if self.game_time - start > timeout:
+                raise DriveFailed("the vehicle does not come to a stop")
+            self.send(brake=1.0)
+            self.tick()
+
+    def unstick(self, steer):
+        """Backs off with the wheels turned the other way, then lets the caller retry."""
+        self.recoveries += 1
+        if self.recoveries > 4:
+            pose = self.pose()
+            raise DriveFailed(f"stuck at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f}) after 4 attempts to back off")
+        self.log(f"stuck: backing off (attempt {self.recoveries})")
+        start = self.game_time
+        while self.game_time - start < 2.0:
+            self.send(throttle=-0.7, steer=-steer)
+            self.tick()
+        self.stop()
+
+    def turn_around(self, heading, timeout=90.0):
+        """A turn in several moves: forward on full lock, back on the other lock,
+        until the vehicle faces heading."""
+        start = self.game_time
+        forward = True
+        while True:
+            pose = self.stop()
+            err = angle_diff(heading, pose.heading)
+            if abs(err) < 25.0:
+                return pose
+            if self.game_time - start > timeout:
+                raise DriveFailed(f"could not turn round at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f})")
+            lock = 1.0 if err > 0 else -1.0  # positive steers right, towards a larger heading
+            origin = pose.pos
+            leg_start = self.game_time
+            while True:
+                self.tick()
+                pose = self.pose()
+                err = angle_diff(heading, pose.heading)
+                if abs(err) < 20.0 or dist(pose.pos, origin) > (9.0 if forward else 7.0) \
+                        or self.game_time - leg_start > 12.0:
+                    break
+                if forward:
+                    throttle, brake = self.speed_control(pose, 7.0)
+                    self.send(throttle, brake, lock)
+                else:
+                    err_v = 5.0 + pose.kmh
+                    self.send(throttle=-0.6 if err_v > 0.5 else 0.0, steer=-lock)
+            forward = not forward
+
+    def drive_to(self, target, end_kmh=0.0, limit=None, then=()):
+        """Plans on the road graph and drives to target, then on through the
+        points of then (off the road, say); stops at the last unless end_kmh."""
+        final = then[-1] if then else target
+        for attempt in range(3):
+            pose = self.pose()
+            if not then and dist(pose.pos, target) < 0.5:
+                return pose  # already there
+            if self.graph is None:
+                # Off the roads: straight at it, turning round first if it lies behind.
+                bearing = dir_heading(sub(target, pose.pos))
+                legs = [Leg("turn", heading=bearing)] if abs(angle_diff(bearing, pose.heading)) > 110 else []
+                legs.append(Leg("drive", Polyline(round_corners([pose.pos, target, *then], self.turn_radius())),
+                                end_kmh))
+            else:
+                route = plan_route(self.graph, pose.pos, pose.heading, target)
+                legs = route_legs(route, target, end_kmh, self.turn_radius(), then)
+            try:
+                for leg in legs:
+                    if leg.kind == "turn":
+                        self.turn_around(leg.heading)
+                    else:
+                        self.follow(self.join(leg.path), leg.end_kmh, limit)
+                return self.pose()
+            except DriveFailed as e:
+                if attempt == 2 or "stuck" in str(e) or "no road" in str(e):
+                    raise
+                self.log(f"re-planning to ({final[0]:.1f}, {final[1]:.1f}): {e}")
+                self.stop()
+        raise DriveFailed("unreachable")
+
+    def join(self, path: Polyline):
+        """The path from where the vehicle stands: from its position onto the
+        first point ahead of it, so a vehicle beside the road (after a
+        turn-around, or starting on the grass) drives onto it."""
+        pose = self.pose()
+        fwd = heading_dir(pose.heading)
+        for k, p in enumerate(path.pts):
+            if dot(sub(p, pose.pos), fwd) > 4.0:
+                if k == 0 and dist(p, pose.pos) < 6.0:
+                    return path
+                try:
+                    return Polyline(round_corners([pose.pos, *path.pts[k:]], self.turn_radius()))
+                except ValueError:
+                    return path
+        return path
+
+    def back_up(self, along, distance):
+        """Reverses distance metres along the line the vehicle is on, facing along."""
+        pose = self.stop()
+        f = heading_dir(along)
+        self.follow(Polyline([pose.pos, sub(pose.pos, mul(f, distance))]), 0.0, reverse=True, timeout=40.0)
+        return self.stop()
+
+    def stop_at(self, target, attempts=3):
+        """Stops with the vehicle's origin within stop_radius of target; when it
+        ends beside it, backs up and comes in again on a straight line."""
+        self.drive_to(target)
+        for attempt in range(attempts):
+            pose = self.stop()
+            d = dist(pose.pos, target)
+            if d <= self.stop_radius:
+                return pose
+            self.log(f"stopped {d:.1f} m from the point: backing up for another go")
+            to = unit(sub(target, pose.pos))
+            heading = pose.heading if dot(to, heading_dir(pose.heading)) > -0.5 else dir_heading(to)
+            self.back_up(heading, 8.0 + self.preset["footprint"][1] / 2)
+            start = self.pose().pos
+            if dist(start, target) > 0.5:
+                self.follow(Polyline([start, target]), 0.0, limit=12.0)
+        pose = self.stop()
+        raise DriveFailed(f"stopped {dist(pose.pos, target):.1f} m from ({target[0]:.1f}, {target[1]:.1f})")
+
+    def bay_approach(self, bay: "Bay"):
+        """The point to turn into the bay from: where the bay's axis, followed
+        back from its mouth, meets the far lane of the first road it crosses
+        (the widest turn); without a road within 40 m, a point straight out."""
+        f = heading_dir(bay.heading)
+        mouth = sub(bay.centre, mul(f, bay.length / 2))
+        if self.graph is not None:
+            best = None
+            for i in range(0, 81):
+                p = sub(mouth, mul(f, i * 0.5))
+                a, b = self.graph.nearest_edge(p)
+                na, nb = self.graph.nodes[a], self.graph.nodes[b]
+                _, _, d = project_segment(p, na.pos, nb.pos)
+                if d <= na.lane_width:
+                    if best is None or d < best[0]:
+                        best = (d, i * 0.5, na.lane_width)
+                    elif d > best[0] + 0.5:
+                        break  # past the centre line
+                elif best is not None:
+                    break
+            if best is not None:
+                return sub(mouth, mul(f, best[1] + best[2] / 2))
+        return sub(mouth, mul(f, 8.0 + self.preset["footprint"][1] / 2))
+
+    def park(self, bay: "Bay", attempts=4):
+        """Into a bay facing its heading: along the road to where its axis
+        crosses, turning in there; backs out along the axis and goes again
+        while the vehicle ends crooked or outside."""
+        f = heading_dir(bay.heading)
+        self.drive_to(self.bay_approach(bay), end_kmh=0.0, limit=25.0, then=[bay.centre])
+        for attempt in range(attempts):
+            pose = self.stop()
+            ok, why = bay.holds(pose, self.preset["footprint"])
+            if ok:
+                return pose
+            self.log(f"parking attempt {attempt + 1}: {why}; backing out along the bay")
+            back = sub(bay.centre, mul(f, bay.length / 2 + self.preset["footprint"][1] * 0.75))
+            self.follow(Polyline([pose.pos, back]), 0.0, reverse=True, timeout=40.0)
+            self.stop()
+            if dist(self.pose().pos, bay.centre) > 0.5:
+                self.follow(Polyline([self.pose().pos, bay.centre]), 0.0, limit=8.0)
+        pose = self.stop()
+        ok, why = bay.holds(pose, self.preset["footprint"])
+        if ok:
+            return pose
+        raise DriveFailed(f"could not park in the bay at ({bay.centre[0]:.1f}, {bay.centre[1]:.1f}): {why}")
+
+
+@dataclass
+class Bay:
+    centre: tuple
+    width: float
+    length: float
+    heading: float
+
+    def holds(self, pose: Pose, footprint):
+        if abs(pose.kmh) > 0.5:
+            return False, f"still moving at {pose.kmh:.1f} km/h"
+        err = angle_diff(self.heading, pose.heading)
+        if abs(err) > 12.0:
+            return False, f"{err:+.0f} degrees off the bay's heading"
+        f = heading_dir(self.heading)
+        r = right_of(f)
+        vf = heading_dir(pose.heading)
+        vr = right_of(vf)
+        w, l = footprint
+        for cx, cz in ((-1, -1), (-1, 1), (1, -1), (1, 1)):
+            corner = add(pose.pos, add(mul(vr, cx * w / 2), mul(vf, cz * l / 2)))
+            rel = sub(corner, self.centre)
+            if abs(dot(rel, r)) > self.width / 2 + 1e-3 or abs(dot(rel, f)) > self.length / 2 + 1e-3:
+                return False, f"a corner of the vehicle at ({corner[0]:.1f}, {corner[1]:.1f}) is outside"
+        return True, "inside"
+
+
+# ---- objectives ----------------------------------------------------------------------
+# An objective is a dict: {"kind": "stop", "position": [x, y, z]} or
+# {"kind": "park", "position": [x, y, z], "size": [width, length], "heading": degrees};
+# either may add "wait": game seconds to stand still afterwards, or
+# "until_inactive": an object path to wait for (a point the mission hides once reached).
+
+
+def ground(v, what):
+    if not isinstance(v, list) or len(v) not in (2, 3) or not all(isinstance(x, (int, float)) for x in v):
+        raise AutopilotError(f"{what}: expected [x, z] or [x, y, z], got {json.dumps(v)}")
+    return (float(v[0]), float(v[-1]))
+
+
+def check_objective(o, where):
+    if not isinstance(o, dict):
+        raise AutopilotError(f"{where}: an objective is an object, got {json.dumps(o)}")
+    kind = o.get("kind")
+    if kind not in ("stop", "park"):
+        raise AutopilotError(f"{where}: \"kind\" must be \"stop\" or \"park\", got {json.dumps(kind)}")
+    ground(o.get("position"), f"{where}.position")
+    if kind == "park":
+        size = o.get("size")
+        if not (isinstance(size, list) and len(size) == 2 and all(isinstance(x, (int, float)) and x > 0 for x in size)):
+            raise AutopilotError(f"{where}.size: expected [width, length] in metres, both > 0")
+        if not isinstance(o.get("heading"), (int, float)):
+            raise AutopilotError(f"{where}.heading: expected degrees")
+    return o
+
+
+def read_targets_file(path):
+    """Objectives from a JSON file: a list, or {"objectives": [...]}."""
+    try:
+        data = json.loads(Path(path).read_text())
+    except OSError as e:
+        raise AutopilotError(f"{path}: {e.strerror}") from e
+    except json.JSONDecodeError as e:
+        raise AutopilotError(f"{path}:{e.lineno}: {e.msg}") from e
+    items = data.get("objectives") if isinstance(data, dict) else data
+    if not isinstance(items, list):
+        raise AutopilotError(f"{path}: expected a list of objectives or {{\"objectives\": [...]}}")
+    return [check_objective(o, f"{path}: objective {i + 1}") for i, o in enumerate(items)]
+
+
+def read_scene_points(game):
+    """Objectives from the level's mission points: each active point of
+    LevelHandle's list in turn, driven to and waited at until the mission
+    hides it. Empty when the level carries no such list."""
+    handles = [o for o in game.request("find", component="LevelHandle")["objects"] if o.get("active")]
+    if not handles:
+        return []
+    got = game.try_request("get", path=handles[-1]["path"], component="LevelHandle", field="picksanddroppoints")
+    if not got.get("ok"):
+        return []
+    out = []
+    for p in got["value"]:
+        if p:
+            pos = game.request("get", path=p, component="Transform", field="position")["value"]
+            out.append({"kind": "stop", "position": pos, "until_inactive": p})
+    return out
+
+
+# Where a level's objectives come from, tried in order when no --targets or
+# --stop/--park is given. A reader takes the game (the level loaded and
+# started) and returns a list of objectives; add one here to teach the
+# autopilot a new kind of level.
+SCENE_READERS = [read_scene_points]
+
+
+def parse_numbers(text, n, what):
+    try:
+        vals = [float(x) for x in text.split(",")]
+    except ValueError:
+        vals = []
+    if len(vals) != n:
+        raise AutopilotError(f"{what} '{text}': expected {n} numbers separated by commas")
+    return vals
+
+
+def run_objective(driver: Driver, o, log):
+    kind = o["kind"]
+    pos = ground(o["position"], "position")
+    if kind == "stop":
+        log(f"stop at ({pos[0]:.1f}, {pos[1]:.1f})")
+        pose = driver.stop_at(pos)
+    else:
+        bay = Bay(pos, float(o["size"][0]), float(o["size"][1]), float(o["heading"]))
+        log(f"park at ({pos[0]:.1f}, {pos[1]:.1f}) heading {bay.heading:.0f}")
+        pose = driver.park(bay)
+    driver.send(brake=1.0)
+    if o.get("wait"):
+        end = driver.game_time + float(o["wait"])
+        while driver.game_time < end:
+            driver.tick()
+    if o.get("until_inactive"):
+        start = driver.game_time
+        while driver.game.request("find", path=o["until_inactive"]).get("active"):
+            if driver.game_time - start > 120.0:
+                raise DriveFailed(f"{o['until_inactive']} stayed active for 120 game seconds")
+            driver.tick(30)
+    return {"kind": kind, "target": [round(pos[0], 2), round(pos[1], 2)],
+            "at": [round(pose.pos[0], 2), round(pose.pos[1], 2)], "heading": round(pose.heading, 1),
+            "time": round(driver.game_time, 2)}
+
+
+# ---- levels --------------------------------------------------------------------------
+
+# Scene index -> (mode, the store key of its current level), as the menus write them.
+SCENE_MODES = {4: (1, "level_no"), 5: (4, "Parking_level"), 6: (3, "snow_level")}
+MAIN_MENU = 3
+
+
+def start_panel_button(game):
+    """The active button that starts the level (bound to GameStarter)."""
+    buttons = game.request("find", component="Button")["objects"]
+    for b in buttons:
+        if not b.get("active"):
+            continue
+        for bind in b.get("bindings", []):
+            if bind.get("component") == "GameStarter" and bind.get("operation") in ("callPanelShow", "start_game"):
+                return b["path"]
+    return None
+
+
+def countdown(game):
+    """Seconds left on the level's countdown, or None without one."""
+    for o in game.request("find", component="Timer")["objects"]:
+        got = game.try_request("get", path=o["path"], component="Timer", field="StartTime")
+        if got.get("ok") and o.get("active"):
+            return float(got["value"])
+    for o in game.request("find", component="Timer")["objects"]:
+        got = game.try_request("get", path=o["path"], component="Timer", field="StartTime")
+        if got.get("ok"):
+            return float(got["value"])
+    return None
+
+
+def outcome(game):
+    """"won", "failed" or None: which of the panel controller's outcome panels shows."""
+    for cls in ("ingamegui", "snowingamegui"):
+        for o in game.request("find", component=cls)["objects"]:
+            for fld, result in (("level_success", "won"), ("fail_panel", "failed")):
+                got = game.try_request("get", path=o["path"], component=cls, field=fld)
+                if got.get("ok") and got.get("value"):
+                    panel = game.try_request("find", path=got["value"])
+                    if panel.get("ok") and panel.get("active"):
+                        return result
+    return None
+
+
+def level_time(game, level):
+    for o in game.request("find", component="GameStarter")["objects"]:
+        got = game.try_request("get", path=o["path"], component="GameStarter", field="LevelTime")
+        if got.get("ok") and isinstance(got["value"], list) and 0 < level < len(got["value"]):
+            return got["value"][level]
+    return None
+
+
+def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0):
+    """Sets up and plays one level (or, without a scene, drives in the running
+    one) and returns the result record."""
+    result = {"scene": scene, "level": level}
+    if scene is not None:
+        if scene in SCENE_MODES:
+            mode, key = SCENE_MODES[scene]
+            game.request("store_set", key="mode", type="int", value=mode)
+            game.request("store_set", key=key, type="int", value=level)
+        game.request("load", index=scene)
+        game.step(2)
+        got = game.request("scene")
+        if got["index"] != scene:
+            raise AutopilotError(f"scene {scene} did not load (the game is in {got['index']} '{got['name']}')")
+        result["name"] = got["name"]
+        button = start_panel_button(game)
+        if button:
+            game.request("click", path=button)
+            log(f"pressed {button}")
+        game.step(2)
+    driver = Driver(game, None, log)
+    try:
+        driver.graph = RoadGraph.read(game)
+    except AutopilotError as e:
+        log(f"{e}: driving straight at targets")
+    driver.find_car()
+    result["level_time"] = level_time(game, level) if level else None
+    start_time = game.request("time")["game_time"]
+    driver.game_time = start_time
+    from_scene = objectives is None
+    if from_scene:
+        objectives = []
+        for reader in SCENE_READERS:
+            objectives = reader(game)
+            if objectives:
+                break
+        if not objectives:
+            raise AutopilotError("the level has no objectives the autopilot can read: give --targets")
+    done = []
+    result["reached"] = done
+    try:
+        for o in objectives:
+            done.append(run_objective(driver, o, log))
+    except DriveFailed as e:
+        result["error"] = str(e)
+    # A level ends in one of the controller's panels; after its own objectives
+    # the autopilot waits a little for it (hand-given targets need not win).
+    state = outcome(game) if scene is not None else None
+    end = driver.game_time + (wait_outcome if from_scene and "error" not in result else 0.0)
+    while state is None and driver.game_time < end:
+        driver.tick(30)
+        state = outcome(game)
+    try:
+        driver.release()
+    except AutopilotError:
+        pass
+    result["won"] = state == "won"
+    result["outcome"] = state
+    result["objectives_done"] = len(done) == len(objectives) and "error" not in result
+    result["game_time"] = round(driver.game_time - start_time, 2)
+    left = countdown(game) if scene is not None else None
+    result["countdown_left"] = None if left is None else round(left, 2)
+    lt = result["level_time"]
+    result["margin"] = round(left / lt, 3) if left is not None and lt else None
+    result["recoveries"] = driver.recoveries
+    result["objectives_from"] = "scene" if from_scene else "targets"
+    return result
+
+
+def table_row(r):
+    def num(v, fmt="{:.1f}"):
+        return "" if v is None else fmt.format(v)
+    margin = "" if r.get("margin") is None else f"{100 * r['margin']:.0f} %"
+    won = "yes" if r["won"] else ("no: " + r.get("error", r.get("outcome") or "no outcome"))
+    return (f"| {r.get('scene', '')} | {r.get('level', '')} | {won} | {num(r['game_time'])} | "
+            f"{num(r.get('level_time'), '{}')} | {num(r.get('countdown_left'))} | {margin} |")
+
+
+TABLE_HEAD = ("| scene | level | won | game time (s) | level time (s) | countdown left (s) | margin |\n"
+              "|---|---|---|---|---|---|---|")
+
+
+class Ordered(argparse.Action):
+    """Appends (flag, value) to one list shared by several flags."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        items = list(getattr(namespace, self.dest, None) or [])
+        items.append((option_string, values))
+        setattr(namespace, self.dest, items)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--game", type=Path, help="the executable (default build/<preset>/src/app/drivingacademy)")
+    ap.add_argument("--preset", default="ci", help="the build preset whose executable to run (default ci)")
+    ap.add_argument("--scene", type=int, help="academy scene index: 4 easy, 5 medium (parking), 6 hard (snow)")
+    ap.add_argument("--level", type=int, action="append",
+                    help="level number to play (repeatable; each in a fresh game)")
+    ap.add_argument("--targets", type=Path, help="a JSON file of objectives (see docs/autopilot.md)")
+    # --stop and --park keep their order on the command line: one list.
+    ap.add_argument("--stop", action=Ordered, dest="points", default=[], metavar="X,Z",
+                    help="stop at this ground point (write --stop=-5,10 for a negative first number)")
+    ap.add_argument("--park", action=Ordered, dest="points", metavar="X,Z,W,L,HEADING",
+                    help="park in the bay of this centre, width, length and heading (degrees)")
+    ap.add_argument("--start-scene", default=str(MAIN_MENU),
+                    help="scene the game starts in before the level (default the main menu)")
+    ap.add_argument("--expect-win", action="store_true", help="with hand-given targets, fail unless the level is won")
+    ap.add_argument("--table", action="store_true", help="print a markdown table row per level too")
+    ap.add_argument("--game-log", type=Path, help="write the game's log (stderr) here")
+    ap.add_argument("--trace", action="store_true", help="print every request and answer to stderr")
+    ap.add_argument("--quiet", action="store_true", help="no progress lines on stderr")
+    args = ap.parse_args(argv)
+
+    exe = args.game or ROOT / "build" / args.preset / "src" / "app" / "drivingacademy"
+    log = (lambda m: None) if args.quiet else (lambda m: print(f"autopilot: {m}", file=sys.stderr))
+    try:
+        objectives = None
+        if args.targets:
+            objectives = read_targets_file(args.targets)
+        if args.points:
+            objectives = list(objectives or [])
+            for flag, text in args.points:
+                if flag == "--stop":
+                    x, z = parse_numbers(text, 2, flag)
+                    objectives.append({"kind": "stop", "position": [x, z]})
+                else:
+                    x, z, w, l, h = parse_numbers(text, 5, flag)
+                    objectives.append(check_objective(
+                        {"kind": "park", "position": [x, z], "size": [w, l], "heading": h}, flag))
+        if args.scene is None:
+            raise AutopilotError("give --scene (4, 5 or 6 for the academy, with --level)")
+        if args.scene is not None and args.scene in SCENE_MODES and not args.level:
+            raise AutopilotError(f"scene {args.scene} is an academy scene: give --level")
+        levels = args.level or [None]
+    except AutopilotError as e:
+        print(f"autopilot: {e}", file=sys.stderr)
+        return 2
+
+    failures = 0
+    if args.table:
+        print(TABLE_HEAD)
+    for level in levels:
+        data = Path(tempfile.mkdtemp(prefix="autopilot-"))
+        game = None
+        wall = time.monotonic()
+        try:
+            game = Game(exe, data, args.start_scene, log_file=args.game_log, trace=args.trace)
+            game.step(2)
+            r = play(game, args.scene, level, objectives, log)
+        except AutopilotError as e:
+            print(f"autopilot: {e}", file=sys.stderr)
+            return 2
+        finally:
+            if game:
+                game.close()
+            shutil.rmtree(data, ignore_errors=True)
+        r["wall_seconds"] = round(time.monotonic() - wall, 2)
+        r["requests"] = game.requests
+        # A level played on its own objectives must be won; hand-given
+        # targets must be reached (unless --expect-win).
+        ok = r["won"] if r["objectives_from"] == "scene" or args.expect_win else r["objectives_done"]
+        failures += 0 if ok else 1
+        print(json.dumps(r))
+        if args.table:
+            print(table_row(r))
+        if "error" in r:
+            log(f"level {level}: {r['error']}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -50,9 +50,26 @@ TEST(PhysicsAutomation, DriveKitAndBodyFieldsRoundTrip)
     EXPECT_THAT(game.request(R"({"op":"drive","release":true})"), HasSubstr(R"("released":true)"));
     EXPECT_THAT(game.request(R"({"op":"drive","brake":2})"), HasSubstr("from 0 to 1"));
 
+    // The car's RigidBody stands for its chassis: set kinematic, it stops
+    // where it is; released, it goes on.
+    const char* hold_car
+        = R"({"op":"set","path":"Car","component":"RigidBody","field":"isKinematic","value":true})";
+    EXPECT_THAT(game.request(hold_car), StartsWith(R"({"ok":true)"));
+    const auto car_held = game.request(R"({"op":"kit"})");
+    EXPECT_THAT(car_held, HasSubstr(R"("held":true)"));
+    EXPECT_EQ(number_in(car_held, "speed_kmh"), 0.0);
+    const auto car_at = game.request(R"({"op":"find","path":"Car"})");
+    game.request(R"({"op":"step","frames":30})");
+    EXPECT_EQ(game.request(R"({"op":"find","path":"Car"})"), car_at);
+    EXPECT_THAT(
+        game.request(
+            R"({"op":"set","path":"Car","component":"RigidBody","field":"isKinematic","value":false})"),
+        StartsWith(R"({"ok":true)"));
+    EXPECT_THAT(game.request(R"({"op":"kit"})"), HasSubstr(R"("held":false)"));
+
     // Mode by name and input off, set through `kit`.
     const auto set = game.request(R"({"op":"kit","input":false,"mode":"wheel"})");
-    EXPECT_THAT(set, HasSubstr(R"("mode":1,"mode_name":"wheel")"));
+    EXPECT_THAT(set, HasSubstr(R"("mode":2,"mode_name":"wheel")"));
     EXPECT_THAT(set, HasSubstr(R"("input":false)"));
     EXPECT_THAT(game.request(R"({"op":"kit","mode":7})"), StartsWith(R"({"ok":false)"));
     EXPECT_THAT(game.request(R"({"op":"activate","path":"Canvas/Controls","active":false})"),

@@ -27,6 +27,10 @@ Node describe_kit(const PhysicsSystem& s)
         n.set("engine_volume", static_cast<double>(car->engine_volume()));
         n.set("high_beam", car->high_beam());
         n.set("low_beam", car->low_beam());
+        n.set("rightings", car->rightings());
+        n.set("falls", car->falls());
+        const RigidBody* rb = car->rigid_body();
+        n.set("held", rb && rb->is_kinematic());
     }
     return n;
 }
@@ -83,7 +87,7 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         // Both fields are read before either is applied: a bad one changes nothing.
         std::optional<int> mode;
         if (const Node* m = req.find("mode")) {
-            constexpr std::string_view what = "\"mode\" (0 or \"buttons\", 1 or \"wheel\", 2 or \"tilt\")";
+            constexpr std::string_view what = "\"mode\" (0 or \"buttons\", 1 or \"tilt\", 2 or \"wheel\")";
             if (m->is_string()) {
                 mode = input_mode_from_name(m->as_string());
                 if (!mode)

@@ -24,6 +24,12 @@ template <class T> struct Fresh {
 // object and its children (the nearest body up the tree owns a collider).
 // Settings are read when the body is created, each time it becomes active;
 // isKinematic, useGravity and velocity also apply at once.
+// On the object of a vehicle controller it is that vehicle's chassis, not a
+// body of its own (none while the vehicle is inactive): isKinematic holds the
+// vehicle where it is and releases it from there, useGravity and velocity act
+// on the chassis, and the vehicle's tuning gives mass, drag and shape (the
+// fields here are not read). Contacts with the vehicle report it as their
+// rigid body.
 class RigidBody final : public Component {
 public:
     float mass = 1.0f; // kg, > 0
@@ -47,8 +53,10 @@ public:
     // N·s at once.
     void add_impulse(Vec3 impulse);
 
-    // None while inactive.
+    // None while inactive (and on a vehicle's object until the vehicle is).
     BodyId body_id() const { return m_body.value; }
+    // Stands for a vehicle's chassis.
+    bool is_chassis() const { return m_chassis.value; }
 
 protected:
     void on_enable() override;
@@ -62,6 +70,7 @@ private:
     Fresh<BodyId> m_body;
     Fresh<std::uint64_t> m_system; // the serial of the system holding the body
     Fresh<Pose> m_synced; // the object's pose as last written or read (see tracked())
+    Fresh<bool> m_chassis;
 };
 
 // Base of every collider. Attached to the nearest body on its object or a

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_system.h"
 
@@ -73,10 +74,83 @@ void VehicleController::reflect(ClassBuilder<VehicleController>& c)
                     : fmt::format("must be 0 to 80 degrees (got {})", v);
             })
         .field("topSpeed", &VehicleController::topSpeed, not_negative)
-        .field("wheels", &VehicleController::wheels, [](const List<Ref<Object>>& w) {
-            return w.empty() ? std::string("a vehicle needs wheels (an empty list was given)")
-                             : std::string();
-        });
+        .field("wheels", &VehicleController::wheels,
+            [](const List<Ref<Object>>& w) {
+                return w.empty() ? std::string("a vehicle needs wheels (an empty list was given)")
+                                 : std::string();
+            })
+        .field("rightAfter", &VehicleController::rightAfter, not_negative)
+        .field("killHeight", &VehicleController::killHeight,
+            [](const float& v) { return std::isfinite(v) ? std::string() : std::string("must be finite"); });
+}
+
+namespace {
+
+// Tipped: the up axis more than 60 degrees from the vertical, nearly still.
+constexpr float kTippedUp = 0.5f;
+constexpr float kTippedSpeed = 5.0f; // km/h
+// Standing: the up axis within about 25 degrees of the vertical.
+constexpr float kStandingUp = 0.9f;
+// How far above its ride height a righted vehicle is set down.
+constexpr float kRightingDrop = 0.2f; // m
+
+} // namespace
+
+std::optional<Pose> VehicleController::ground_pose(PhysicsWorld& physics, Vec3 at, Vec3 forward) const
+{
+    // Upright on its heading; nose straight up or down: the roof's heading.
+    Vec3 flat(forward.x, 0.0f, forward.z);
+    if (glm::length(flat) < 0.1f)
+        return std::nullopt;
+    flat = glm::normalize(flat);
+    const Quat q = quat_from_euler({ 0.0f, glm::degrees(std::atan2(flat.x, flat.z)), 0.0f });
+    // The chassis origin's height over the ground with the wheels hanging
+    // free: the lower of the box and the wheels' lowest points.
+    const VehicleDesc d = desc();
+    float ride = d.half_extents.y;
+    for (const WheelDesc& w : d.wheels)
+        ride = std::max(ride, -(w.connection.y - w.suspension_rest_length - w.radius));
+    float ground = at.y - ride; // nothing below: set down where it is
+    if (const auto hit = physics.raycast_static(at, at - Vec3(0.0f, 50.0f, 0.0f)))
+        ground = hit->point.y;
+    return Pose { { at.x, ground + ride + kRightingDrop, at.z }, q };
+}
+
+bool VehicleController::recover(PhysicsWorld& physics, float dt)
+{
+    const VehicleId id = m_vehicle.value;
+    const auto pose = physics.chassis_transform(id);
+    if (!pose || physics.is_kinematic(physics.vehicle_body(id))) {
+        m_tipped.value = 0.0f; // held on purpose
+        return false;
+    }
+    if (pose->position.y < killHeight) {
+        ++m_falls.value;
+        m_tipped.value = 0.0f;
+        log::get("physics")->warn("{} on {} fell below {} m; put back where it last stood", class_name(),
+            object().path(), killHeight);
+        (void)physics.reset(id, m_safe.value);
+        return true;
+    }
+    const Vec3 up = pose->rotation * Vec3(0.0f, 1.0f, 0.0f);
+    if (up.y > kStandingUp && physics.all_wheels_on_ground(id))
+        m_safe.value = *pose;
+    const bool tipped = up.y < kTippedUp && std::abs(physics.speed_kmh(id)) < kTippedSpeed;
+    m_tipped.value = tipped ? m_tipped.value + dt : 0.0f;
+    if (rightAfter <= 0.0f || m_tipped.value < rightAfter)
+        return false;
+    m_tipped.value = 0.0f;
+    const Vec3 fwd = pose->rotation * Vec3(0.0f, 0.0f, 1.0f);
+    auto upright = ground_pose(physics, pose->position, fwd);
+    if (!upright)
+        upright = ground_pose(physics, pose->position, up);
+    if (!upright)
+        return false;
+    ++m_rightings.value;
+    log::get("physics")->info(
+        "{} on {} righted after {} s on its side", class_name(), object().path(), rightAfter);
+    (void)physics.reset(id, *upright);
+    return true;
 }
 
 VehicleDesc VehicleController::desc() const
@@ -326,16 +400,15 @@ void WaypointFollower::advance(float dt)
 
 std::string_view input_mode_name(int mode)
 {
-    switch (mode) {
-    case 0:
+    switch (static_cast<InputMode>(mode)) {
+    case InputMode::TouchButtons:
         return "buttons";
-    case 1:
-        return "wheel";
-    case 2:
+    case InputMode::Tilt:
         return "tilt";
-    default:
-        return "";
+    case InputMode::SteeringWheel:
+        return "wheel";
     }
+    return "";
 }
 
 std::optional<int> input_mode_from_name(std::string_view name)
@@ -356,17 +429,15 @@ DriveAxes combine_drive(const InputState& in, const TouchControls& touch, int mo
     const float keys_steer = axis(in.key("right") || in.key("d"), in.key("left") || in.key("a"));
     const float pedals = axis(touch.throttle, touch.brake);
     float touch_steer = 0.0f;
-    switch (mode) {
-    case 0:
+    switch (static_cast<InputMode>(mode)) {
+    case InputMode::TouchButtons:
         touch_steer = axis(touch.right, touch.left);
         break;
-    case 1:
-        touch_steer = clamp_axis(touch.wheel);
-        break;
-    case 2:
+    case InputMode::Tilt:
         touch_steer = tilt_full_g > 0.0f ? clamp_axis(in.acceleration.x / tilt_full_g) : 0.0f;
         break;
-    default:
+    case InputMode::SteeringWheel:
+        touch_steer = clamp_axis(touch.wheel);
         break;
     }
     DriveAxes out;
@@ -383,7 +454,7 @@ void MobileInput::reflect(ClassBuilder<MobileInput>& c)
     c.property("inputMode", &MobileInput::mode, &MobileInput::set_mode,
          [](const int& m) {
              return input_mode_name(m).empty()
-                 ? fmt::format("must be 0 (touch buttons), 1 (steering wheel) or 2 (tilt) (got {})", m)
+                 ? fmt::format("must be 0 (touch buttons), 1 (tilt) or 2 (steering wheel) (got {})", m)
                  : std::string();
          })
         .field("controlsCanvas", &MobileInput::controlsCanvas)
@@ -395,7 +466,7 @@ void MobileInput::reflect(ClassBuilder<MobileInput>& c)
 void MobileInput::set_mode(int mode)
 {
     if (input_mode_name(mode).empty())
-        script_error("input mode {} is not 0 (touch buttons), 1 (steering wheel) or 2 (tilt)", mode);
+        script_error("input mode {} is not 0 (touch buttons), 1 (tilt) or 2 (steering wheel)", mode);
     m_mode = mode;
     m_touch.value = {}; // a held button of the old mode must not stick
     if (is_active_and_enabled())

@@ -20,7 +20,17 @@ enum class VehiclePreset { Car, Bus };
 // A raycast vehicle for its object: the object follows the chassis, and its
 // wheel objects follow the wheels. Tuning is a preset plus overrides, where
 // 0 keeps the preset's value. The chassis box is the vehicle's collider: in
-// contacts it appears as this component, as collider and as body.
+// contacts it appears as this component, as collider, and as body unless a
+// RigidBody on the object stands for the chassis (scripts hold and release
+// the vehicle through its isKinematic).
+//
+// Recovery, each physics step (game time) while the vehicle is not held:
+// - on its side or upside down (its up axis more than 60 degrees from the
+//   vertical) below 5 km/h for rightAfter seconds: set upright where it
+//   lies, on its heading, just above the ground beneath it; rightings()
+//   counts it;
+// - below killHeight: put back, stopped, where it last stood on all its
+//   wheels (or where it started); falls() counts it, so a level can fail.
 class VehicleController : public Component {
 public:
     VehiclePreset preset = VehiclePreset::Car;
@@ -32,6 +42,8 @@ public:
     // Visual wheel objects in the preset's wheel order (front pair first, left
     // before right); each follows its wheel's centre, steering and spin.
     List<Ref<Object>> wheels;
+    float rightAfter = 2.0f; // s on its side before it is righted, >= 0; 0 never
+    float killHeight = -20.0f; // m; below it the vehicle fell off the world
 
     static void reflect(ClassBuilder<VehicleController>& c);
 
@@ -42,6 +54,12 @@ public:
     // 0 (idle) .. 1 (red line).
     float engine_rpm() const;
     VehicleId vehicle_id() const { return m_vehicle.value; }
+    // The RigidBody standing for the chassis; nullptr if none.
+    RigidBody* rigid_body() const { return m_rigid_body.value.get(); }
+    // Times it was righted, and put back after falling off the world, since
+    // it became active.
+    int rightings() const { return m_rightings.value; }
+    int falls() const { return m_falls.value; }
 
 protected:
     VehicleController() = default;
@@ -54,10 +72,19 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    // The recovery rules for this step; true if it moved the chassis.
+    bool recover(PhysicsWorld& physics, float dt);
+    std::optional<Pose> ground_pose(PhysicsWorld& physics, Vec3 at, Vec3 forward) const;
+
     Fresh<VehicleId> m_vehicle;
     Fresh<std::uint64_t> m_key;
     Fresh<std::uint64_t> m_system;
     Fresh<Pose> m_synced; // as RigidBody's
+    Fresh<Ref<RigidBody>> m_rigid_body;
+    Fresh<float> m_tipped; // s on its side so far
+    Fresh<Pose> m_safe; // where it last stood on all its wheels
+    Fresh<int> m_rightings;
+    Fresh<int> m_falls;
 };
 
 // The player's car, driven by the kit input (MobileInput, or keyboard,
@@ -167,10 +194,10 @@ private:
 };
 
 // How the player steers on a phone. Numbered as the kit numbers them:
-// 0 touch buttons, 1 steering wheel, 2 tilt. Keyboard, gamepad and
+// 0 touch buttons, 1 tilt, 2 steering wheel. Keyboard, gamepad and
 // automation's `drive` work in every mode; automation wins over all.
-enum class InputMode { TouchButtons = 0, SteeringWheel = 1, Tilt = 2 };
-std::string_view input_mode_name(int mode); // "buttons", "wheel", "tilt"; "" when out of range
+enum class InputMode { TouchButtons = 0, Tilt = 1, SteeringWheel = 2 };
+std::string_view input_mode_name(int mode); // "buttons", "tilt", "wheel"; "" when out of range
 std::optional<int> input_mode_from_name(std::string_view name);
 
 // The touch side of the kit input, set by the UI widgets.
@@ -189,8 +216,8 @@ DriveAxes combine_drive(const InputState& in, const TouchControls& touch, int mo
 class MobileInput final : public Component {
 public:
     Ref<Object> controlsCanvas; // hidden and shown by the game
-    // Optional widget groups by mode (buttons, wheel, tilt pedals): only the
-    // current mode's is active.
+    // Optional widget groups by mode number (buttons, tilt pedals, wheel):
+    // only the current mode's is active.
     List<Ref<Object>> modeControls;
     float tiltFullSteer = 0.5f; // g of sideways tilt for full lock, > 0
 

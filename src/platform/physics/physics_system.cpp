@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/physics/chase_camera.h"
 #include "platform/physics/road_node.h"
 
 namespace engine::physics {
@@ -95,7 +96,8 @@ Owner owner_of(const Object& from, const PhysicsWorld& physics)
         for (const auto& c : o->components()) {
             if (c->is_destroyed() || !c->is_active_and_enabled())
                 continue;
-            if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->body_id())
+            // A RigidBody standing for a chassis: its vehicle, next on the object, owns.
+            if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->body_id() && !rb->is_chassis())
                 return { rb, rb->body_id() };
             if (auto* v = dynamic_cast<VehicleController*>(c.get()); v && v->vehicle_id())
                 return { v, physics.vehicle_body(v->vehicle_id()) };
@@ -156,7 +158,7 @@ void PhysicsSystem::physics_step(World&, float dt)
     flush();
     sync_in();
     m_physics.step(dt);
-    sync_out();
+    sync_out(dt);
     m_physics.take_events(m_events);
     deliver(m_events);
 }
@@ -183,8 +185,10 @@ void PhysicsSystem::sync_in()
             continue;
         const Pose seen = tracked(v->object());
         if (!same(seen, v->m_synced.value)) {
-            (void)m_physics.reset(v->vehicle_id(), pose_of(v->object()));
+            const Pose placed = pose_of(v->object());
+            (void)m_physics.reset(v->vehicle_id(), placed);
             v->m_synced.value = seen;
+            v->m_safe.value = placed;
         }
     }
     for (std::size_t i = 0; i < m_colliders.size(); ++i) {
@@ -200,7 +204,7 @@ void PhysicsSystem::sync_in()
     }
 }
 
-void PhysicsSystem::sync_out()
+void PhysicsSystem::sync_out(float dt)
 {
     for (std::size_t i = 0; i < m_bodies.size(); ++i) {
         RigidBody* rb = m_bodies[i];
@@ -213,6 +217,7 @@ void PhysicsSystem::sync_out()
         VehicleController* v = m_vehicles[i];
         if (!v || !v->vehicle_id())
             continue;
+        (void)v->recover(m_physics, dt);
         if (auto p = m_physics.chassis_transform(v->vehicle_id()))
             write_pose(v->object(), *p);
         for (std::size_t w = 0; w < v->wheels.size(); ++w)
@@ -299,7 +304,7 @@ void PhysicsSystem::deliver_side(std::uint64_t self, std::uint64_t other, World:
     if (!((me->own.mask | (body ? me->at_body.mask : 0u)) & bit(hook)))
         return; // nobody here implements it
     const Contact contact { Ref<Component>(them->collider), Ref<Object>(them->object),
-        Ref<Component>(them->body), point };
+        Ref<Component>(reported_body(them->body)), point };
     if (me->own.mask & bit(hook) && !call(me->own, hook, contact))
         if (ColliderEntry* again = entry(self))
             again->own.built = false; // a hook proved unused: recount the mask
@@ -421,7 +426,58 @@ void PhysicsSystem::remove_collider(Collider& c)
     erase_ref(m_pending, c);
 }
 
+// A vehicle reports the RigidBody standing for its chassis as its body.
+Component* PhysicsSystem::reported_body(Component* body)
+{
+    if (auto* v = dynamic_cast<VehicleController*>(body))
+        if (RigidBody* rb = v->rigid_body())
+            return rb;
+    return body;
+}
+
 void PhysicsSystem::add_body(RigidBody& b)
+{
+    // On a vehicle's object it stands for the chassis; while the vehicle is
+    // not active (it may come later in component order) it waits.
+    if (auto* v = b.object().get_component<VehicleController>()) {
+        b.m_system.value = m_serial;
+        if (v->vehicle_id())
+            bind_chassis(b, *v);
+        return;
+    }
+    add_own_body(b);
+}
+
+void PhysicsSystem::bind_chassis(RigidBody& b, VehicleController& v)
+{
+    const BodyId chassis = m_physics.vehicle_body(v.vehicle_id());
+    b.m_body.value = chassis;
+    b.m_system.value = m_serial;
+    b.m_chassis.value = true;
+    v.m_rigid_body.value = b;
+    (void)m_physics.set_use_gravity(chassis, b.use_gravity());
+    (void)m_physics.set_kinematic(chassis, b.is_kinematic());
+    if (!b.is_kinematic() && b.m_velocity != Vec3(0.0f))
+        (void)m_physics.set_velocity(chassis, b.m_velocity);
+}
+
+// The chassis goes on without the switches of a RigidBody that left it.
+void PhysicsSystem::unbind_chassis(RigidBody& b, VehicleController* v)
+{
+    if (b.m_body.value)
+        b.m_velocity = m_physics.velocity(b.m_body.value).value_or(Vec3(0.0f));
+    if (v && v->vehicle_id()) {
+        const BodyId chassis = m_physics.vehicle_body(v->vehicle_id());
+        (void)m_physics.set_kinematic(chassis, false);
+        (void)m_physics.set_use_gravity(chassis, true);
+    }
+    if (v)
+        v->m_rigid_body.value.reset();
+    b.m_body.value = {};
+    b.m_chassis.value = false;
+}
+
+void PhysicsSystem::add_own_body(RigidBody& b)
 {
     BodyDesc d;
     d.mass = b.mass;
@@ -448,6 +504,13 @@ void PhysicsSystem::add_body(RigidBody& b)
 
 void PhysicsSystem::remove_body(RigidBody& b)
 {
+    if (b.is_chassis()) {
+        auto* v = b.object().get_component<VehicleController>();
+        unbind_chassis(b, v && v->rigid_body() == &b ? v : nullptr);
+        return;
+    }
+    if (!b.body_id())
+        return; // was waiting for its vehicle
     // Its colliders go with the body; they re-attach to the next body up, or
     // turn static, before the next step (if still active by then).
     for (std::size_t i = 0; i < m_colliders.size(); ++i)
@@ -478,7 +541,17 @@ void PhysicsSystem::add_vehicle(VehicleController& v)
     v.m_key.value = d.user_data;
     v.m_system.value = m_serial;
     v.m_synced.value = tracked(v.object());
+    v.m_safe.value = p;
+    v.m_tipped.value = 0.0f;
+    v.m_rightings.value = 0;
+    v.m_falls.value = 0;
     m_vehicles.push_back(&v);
+    // A RigidBody already active here stands for the chassis from now on.
+    if (auto* rb = v.object().get_component<RigidBody>(); rb && rb->m_system.value == m_serial) {
+        if (rb->body_id())
+            remove_body(*rb);
+        bind_chassis(*rb, v);
+    }
     mark_under(v.object());
 }
 
@@ -491,6 +564,10 @@ void PhysicsSystem::remove_vehicle(VehicleController& v)
         }
     remove_entry(v.m_key.value);
     v.m_key.value = 0;
+    // A RigidBody left behind waits for the vehicle to come back.
+    if (RigidBody* rb = v.rigid_body())
+        unbind_chassis(*rb, nullptr);
+    v.m_rigid_body.value.reset();
     (void)m_physics.remove_vehicle(v.vehicle_id());
     erase_ptr(m_vehicles, &v);
 }
@@ -518,6 +595,12 @@ std::optional<RayHit> PhysicsSystem::raycast(Vec3 from, Vec3 to, bool ignore_tri
 {
     flush();
     return m_physics.raycast(from, to, ignore_triggers);
+}
+
+std::optional<RayHit> PhysicsSystem::raycast_static(Vec3 from, Vec3 to)
+{
+    flush();
+    return m_physics.raycast_static(from, to);
 }
 
 Component* PhysicsSystem::collider_of(std::uint64_t user_data) const
@@ -606,6 +689,7 @@ void register_classes(Registry& r)
     r.add<WaypointFollower>("WaypointFollower");
     r.add<RoadNode>("RoadNode");
     r.add<MobileInput>("MobileInput");
+    r.add<ChaseCamera>("ChaseCamera");
 }
 
 } // namespace engine::physics

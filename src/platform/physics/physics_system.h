@@ -23,7 +23,8 @@ namespace engine::physics {
 //   2. kinematic bodies and static colliders follow their objects' poses,
 //      dynamic bodies and vehicles moved by a script are teleported;
 //   3. the simulation steps;
-//   4. dynamic bodies and vehicles write their objects' poses;
+//   4. vehicles apply their recovery rules (kit.h); dynamic bodies and
+//      vehicles write their objects' poses;
 //   5. enter / stay / exit hooks go to the behaviours on each collider's
 //      object and on its body's object when that is another object, in
 //      component order, enabled or not (a disabled one can enable itself
@@ -55,6 +56,8 @@ public:
     void flush();
     // The collider component a ray hit, or nullptr.
     std::optional<RayHit> raycast(Vec3 from, Vec3 to, bool ignore_triggers = true);
+    // The same among solid static colliders only (level geometry).
+    std::optional<RayHit> raycast_static(Vec3 from, Vec3 to);
     Component* collider_of(std::uint64_t user_data) const;
 
     // The first active player car, kit input; nullptr if none.
@@ -104,7 +107,11 @@ private:
     void attach(Collider& c);
     void detach(Collider& c);
     void sync_in();
-    void sync_out();
+    void sync_out(float dt);
+    void add_own_body(RigidBody& b);
+    void bind_chassis(RigidBody& b, VehicleController& v);
+    void unbind_chassis(RigidBody& b, VehicleController* v);
+    static Component* reported_body(Component* body);
     void deliver(const std::vector<ContactEvent>& events);
     void deliver_side(std::uint64_t self, std::uint64_t other, World::ContactHook hook, Vec3 point);
     bool call(Receivers& r, World::ContactHook hook, const Contact& contact);
@@ -131,7 +138,7 @@ private:
     std::vector<HandleId> m_calling; // the receivers a delivery is calling
 };
 
-// Registers RigidBody, the colliders and the vehicle kit.
+// Registers RigidBody, the colliders and the vehicle kit (with its chase camera).
 void register_classes(Registry& r);
 
 // The physics automation ops: drive and kit (docs/automation.md).

@@ -236,11 +236,13 @@ struct PairFilter final : btOverlapFilterCallback {
 // Closest ray hit, skipping one object (a vehicle's own chassis) and, when
 // asked, triggers.
 struct RayCallback final : btCollisionWorld::RayResultCallback {
-    RayCallback(const btVector3& f, const btVector3& t, const btCollisionObject* s, bool skip_triggers)
+    RayCallback(const btVector3& f, const btVector3& t, const btCollisionObject* s, bool skip_triggers,
+        bool only_static = false)
         : from(f)
         , to(t)
         , skip(s)
         , ignore_triggers(skip_triggers)
+        , static_only(only_static)
     {
         // The default sub-simplex cast is centimetres off on large boxes,
         // which makes resting wheels jitter.
@@ -251,6 +253,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     {
         const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (obj == skip)
+            return false;
+        if (static_only && info_of(obj).body)
             return false;
         return !(ignore_triggers && !obj->hasContactResponse());
     }
@@ -269,6 +273,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     btVector3 from, to;
     const btCollisionObject* skip;
     bool ignore_triggers;
+    bool static_only;
     btVector3 point { 0, 0, 0 };
     btVector3 normal { 0, 1, 0 };
     int child = -1;
@@ -909,8 +914,12 @@ void PhysicsWorld::step(float dt)
     if (!finite(dt) || dt <= 0.0f)
         return;
     Impl& w = *m_impl;
-    for (auto& [key, v] : w.vehicles)
-        w.drive(*v, dt);
+    for (auto& [key, v] : w.vehicles) {
+        if (v->body->kinematic) // held: only the revs fall back to idle
+            v->rpm += (0.15f - v->rpm) * clamp(8.0f * dt, 0.0f, 1.0f);
+        else
+            w.drive(*v, dt);
+    }
     w.sync_triggers();
     w.world->stepSimulation(dt, 1, dt);
     w.report();
@@ -950,6 +959,16 @@ Result<void> PhysicsWorld::set_kinematic(BodyId id, bool on)
         return unknown("body", id.value);
     if (b->kinematic == on)
         return {};
+    // A held vehicle is out of the simulation's actions: its wheels would
+    // push a body that cannot move (Bullet divides by its zero mass). Its
+    // suspension keeps its last state, so a release goes on from there.
+    if (b->vehicle)
+        if (Vehicle* v = m_impl->find(b->vehicle)) {
+            if (on)
+                m_impl->world->removeAction(v->vehicle.get());
+            else
+                m_impl->world->addAction(v->vehicle.get());
+        }
     btRigidBody& rb = *b->rb;
     m_impl->readd(*b, [&] {
         b->kinematic = on;
@@ -1152,9 +1171,20 @@ std::optional<Pose> PhysicsWorld::collider_transform(ColliderId id) const
 
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, bool ignore_triggers) const
 {
+    return cast(from, to, ignore_triggers, false);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast_static(glm::vec3 from, glm::vec3 to) const
+{
+    return cast(from, to, true, true);
+}
+
+std::optional<RayHit> PhysicsWorld::cast(
+    glm::vec3 from, glm::vec3 to, bool ignore_triggers, bool static_only) const
+{
     if (!finite(from) || !finite(to) || from == to)
         return std::nullopt;
-    RayCallback cb(to_bt(from), to_bt(to), nullptr, ignore_triggers);
+    RayCallback cb(to_bt(from), to_bt(to), nullptr, ignore_triggers, static_only);
     m_impl->world->rayTest(cb.from, cb.to, cb);
     if (!cb.hasHit())
         return std::nullopt;
@@ -1330,6 +1360,17 @@ Result<void> PhysicsWorld::reset(VehicleId id, const Pose& pose)
         car.updateWheelTransform(i, false);
     }
     return {};
+}
+
+bool PhysicsWorld::all_wheels_on_ground(VehicleId id) const
+{
+    const Vehicle* v = m_impl->find(id);
+    if (!v)
+        return false;
+    for (int i = 0; i < v->vehicle->getNumWheels(); ++i)
+        if (!v->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact)
+            return false;
+    return true;
 }
 
 BodyId PhysicsWorld::vehicle_body(VehicleId id) const

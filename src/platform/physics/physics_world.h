@@ -145,6 +145,9 @@ public:
 
     // Closest hit between two world points; triggers are skipped unless asked.
     std::optional<RayHit> raycast(glm::vec3 from, glm::vec3 to, bool ignore_triggers = true) const;
+    // The same among solid static colliders only (level geometry): no body,
+    // no trigger.
+    std::optional<RayHit> raycast_static(glm::vec3 from, glm::vec3 to) const;
 
     // The chassis is an ordinary body (with a box collider carrying
     // desc.user_data): it collides and enters triggers like any other.
@@ -163,6 +166,9 @@ public:
     std::optional<Pose> wheel_transform(VehicleId id, std::size_t wheel) const;
     // Places the chassis, stops it and clears its steering.
     Result<void> reset(VehicleId id, const Pose& pose);
+    // Every wheel touched solid ground on the last step (a held vehicle
+    // keeps what it had).
+    bool all_wheels_on_ground(VehicleId id) const;
     BodyId vehicle_body(VehicleId id) const;
     ColliderId vehicle_collider(VehicleId id) const;
 
@@ -170,6 +176,8 @@ public:
     btDiscreteDynamicsWorld& native();
 
 private:
+    std::optional<RayHit> cast(glm::vec3 from, glm::vec3 to, bool ignore_triggers, bool static_only) const;
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/physics/chase_camera.h"
 #include "scene_fixture.h"
 
 namespace physics_scene_test {
@@ -92,15 +93,25 @@ TEST_F(Drive, BeamsAndModesSwitchTheirObjects)
     EXPECT_TRUE(input().controls_shown());
     EXPECT_TRUE(object("Canvas/Controls/Buttons").active_self());
     EXPECT_FALSE(object("Canvas/Controls/Wheel").active_self());
-    ASSERT_TRUE(world.call(input(), "set_mode", Arg(1)));
+    // Modes are numbered 0 buttons, 1 tilt, 2 wheel, as the groups are listed.
+    ASSERT_TRUE(world.call(input(), "set_mode", Arg(2)));
     EXPECT_FALSE(object("Canvas/Controls/Buttons").active_self());
+    EXPECT_FALSE(object("Canvas/Controls/Pedals").active_self());
     EXPECT_TRUE(object("Canvas/Controls/Wheel").active_self());
+    ASSERT_TRUE(world.call(input(), "set_mode", Arg(1)));
+    EXPECT_TRUE(object("Canvas/Controls/Pedals").active_self());
+    EXPECT_FALSE(object("Canvas/Controls/Wheel").active_self());
     object("Canvas/Controls").set_active(false);
     EXPECT_FALSE(input().controls_shown());
 
     EXPECT_FALSE(world.call(input(), "set_mode", Arg(3)));
     EXPECT_THAT(world.script_errors().back(), HasSubstr("input mode 3 is not 0"));
     EXPECT_EQ(input().mode(), 1);
+    for (const auto& [mode, name] : { std::pair { 0, "buttons" }, { 1, "tilt" }, { 2, "wheel" } }) {
+        EXPECT_EQ(input_mode_name(mode), name);
+        EXPECT_EQ(input_mode_from_name(name), mode);
+    }
+    EXPECT_EQ(input_mode_name(3), "");
 }
 
 TEST_F(Drive, TouchButtonsDriveTheCar)
@@ -110,6 +121,197 @@ TEST_F(Drive, TouchButtonsDriveTheCar)
     frames(100);
     EXPECT_GT(car().speed_kmh(), 10.0f);
     EXPECT_THROW(input().set_touch_button("horn", true), ScriptError);
+}
+
+// ---- holding the car through its RigidBody ----------------------------------------
+
+// Holds whatever enters its trigger by the contact's rigid body, as a
+// parking bay holds the player's vehicle.
+class HoldOnEnter final : public Behaviour {
+protected:
+    void on_trigger_enter(const Contact& c) override
+    {
+        if (auto* body = dynamic_cast<RigidBody*>(c.rigid_body.get()))
+            body->set_kinematic(true);
+    }
+};
+
+TEST_F(Drive, HoldingItsBodyStopsTheCarWhereItIsAndReleasingGoesOnFromThere)
+{
+    RigidBody& body = *car_object().get_component<RigidBody>();
+    ASSERT_TRUE(body.is_chassis());
+    EXPECT_EQ(car().rigid_body(), &body);
+    drive(1, 0, 0.2f, 150); // 3 s, turning gently
+    ASSERT_GT(car().speed_kmh(), 20.0f);
+
+    body.set_kinematic(true);
+    EXPECT_EQ(body.velocity(), Vec3(0.0f));
+    const Transform& t = car_object().transform();
+    const Vec3 at = t.position();
+    const Vec3 facing = t.forward();
+    const Vec3 wheel = object("Car/FL").transform().position();
+    drive(1, 0, -1, 100); // the controls go on; the car stays
+    EXPECT_EQ(t.position(), at);
+    EXPECT_EQ(t.forward(), facing);
+    EXPECT_EQ(car().speed_kmh(), 0.0f);
+
+    body.set_kinematic(false);
+    drive(0, 0, 0, 50); // a second from rest, coasting
+    EXPECT_LT(glm::distance(t.position(), at), 0.2f); // no jump
+    EXPECT_NEAR(t.position().y, at.y, 0.05f); // no drop
+    EXPECT_GT(glm::dot(t.forward(), facing), 0.999f); // no spin
+    EXPECT_LT(glm::distance(object("Car/FL").transform().position(), wheel), 0.2f);
+    EXPECT_LT(glm::length(body.velocity()), 0.5f);
+    drive(1, 0, 0, 100);
+    EXPECT_GT(car().speed_kmh(), 10.0f);
+}
+
+TEST_F(Drive, ATriggerHoldsTheCarByTheContactsRigidBody)
+{
+    static const bool once = (registry().add<HoldOnEnter>("HoldOnEnter"), true);
+    (void)once;
+    Object& gate = make("Gate", { 0, 1, 30 });
+    auto& box = gate.add_component<BoxCollider>();
+    box.size = { 10, 2, 1 };
+    box.isTrigger = true;
+    gate.add_component<HoldOnEnter>();
+    start();
+    drive(1, 0, 0, 300);
+    EXPECT_TRUE(car_object().get_component<RigidBody>()->is_kinematic());
+    const float z = car_object().transform().position().z;
+    EXPECT_GT(z, 25.0f); // the nose touched the gate,
+    EXPECT_LT(z, 31.0f); // and there it stays
+}
+
+// A road and a car made in code: a RigidBody and a CarController in either order.
+class MadeCars : public SceneTest {
+protected:
+    MadeCars() { make("Road", { 0, 0, 0 }).add_component<MeshCollider>().size = { 40, 40 }; }
+    Object& car(std::string name, Vec3 at, bool body_first = true, Vec3 euler = Vec3(0.0f))
+    {
+        Object& o = make(std::move(name), at);
+        o.transform().set_euler_angles(euler);
+        if (body_first)
+            o.add_component<RigidBody>();
+        o.add_component<CarController>();
+        if (!body_first)
+            o.add_component<RigidBody>();
+        return o;
+    }
+    static RigidBody& body(Object& o) { return *o.get_component<RigidBody>(); }
+    static CarController& controller(Object& o) { return *o.get_component<CarController>(); }
+    bool held(Object& o)
+    {
+        return system.physics().is_kinematic(system.physics().vehicle_body(controller(o).vehicle_id()));
+    }
+};
+
+TEST_F(MadeCars, ARigidBodyStandsForTheChassisInEitherOrderAndKeepsItsHold)
+{
+    Object& a = car("A", { -5, 1, 0 }, true);
+    Object& b = car("B", { 5, 1, 0 }, false);
+    body(b).set_kinematic(true); // before it is active: applied when it is
+    start();
+    frames(50);
+    for (Object* o : { &a, &b }) {
+        EXPECT_TRUE(body(*o).is_chassis()) << o->name();
+        EXPECT_EQ(controller(*o).rigid_body(), &body(*o)) << o->name();
+        EXPECT_EQ(body(*o).body_id(), system.physics().vehicle_body(controller(*o).vehicle_id()));
+    }
+    EXPECT_FALSE(held(a));
+    EXPECT_TRUE(held(b));
+    EXPECT_NEAR(b.transform().position().y, 1.0f, 1e-4f); // held where it was made
+
+    b.set_active(false);
+    b.set_active(true);
+    EXPECT_TRUE(held(b)); // the switch is the component's
+    body(b).set_enabled(false); // the vehicle goes on without it
+    EXPECT_FALSE(held(b));
+    EXPECT_EQ(controller(b).rigid_body(), nullptr);
+    frames(50);
+    EXPECT_LT(b.transform().position().y, 0.9f); // settled on its wheels
+}
+
+// ---- righting and falling off the world ---------------------------------------
+
+struct Tip {
+    const char* name;
+    float roll; // degrees
+    float right_after;
+    bool held;
+    bool righted;
+    friend void PrintTo(const Tip& c, std::ostream* os) { *os << c.name; }
+};
+
+class Righting : public MadeCars, public ::testing::WithParamInterface<Tip> { };
+
+TEST_P(Righting, ATippedCarIsSetUprightOnItsHeadingAfterItsTime)
+{
+    const Tip& c = GetParam();
+    Object& o = car("Car", { 0, 1.2f, 0 }, true, { 0, 30, c.roll });
+    controller(o).rightAfter = c.right_after;
+    body(o).set_kinematic(c.held);
+    start();
+    frames(75); // 1.5 s: lies there
+    EXPECT_EQ(controller(o).rightings(), 0);
+    frames(75); // 3 s
+    EXPECT_EQ(controller(o).rightings(), c.righted ? 1 : 0);
+    if (!c.righted)
+        return;
+    frames(100); // it settles and stays up
+    EXPECT_EQ(controller(o).rightings(), 1);
+    const Transform& t = o.transform();
+    EXPECT_GT(t.up().y, 0.99f);
+    EXPECT_NEAR(glm::degrees(std::atan2(t.forward().x, t.forward().z)), 30.0f, 5.0f); // as it lay
+    EXPECT_NEAR(t.position().x, 0.0f, 1.0f);
+    EXPECT_GT(t.position().y, 0.3f);
+    EXPECT_LT(t.position().y, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Righting,
+    ::testing::Values(Tip { "upside_down", 180, 2, false, true }, Tip { "on_its_side", 90, 2, false, true },
+        Tip { "standing", 0, 2, false, false }, Tip { "never_with_zero", 180, 0, false, false },
+        Tip { "held", 180, 2, true, false }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MadeCars, ACarThatDrivesOffTheWorldIsPutBackWhereItLastStood)
+{
+    Object& o = car("Car", { 0, 1, 0 });
+    start();
+    world.input().drive_override = DriveAxes { 1, 0, 0, false };
+    int steps = 0;
+    for (; steps < 1000 && controller(o).falls() == 0; ++steps)
+        frames();
+    world.input().drive_override = DriveAxes { 0, 1, 0, false };
+    ASSERT_EQ(controller(o).falls(), 1) << "after " << steps / 50 << " s";
+    const Transform& t = o.transform();
+    EXPECT_GT(t.position().z, 12.0f); // near the edge it drove off (z = 20),
+    EXPECT_LT(t.position().z, 20.0f); // on the road,
+    EXPECT_LT(std::abs(controller(o).speed_kmh()), 0.5f); // stopped
+    frames(100);
+    EXPECT_EQ(controller(o).falls(), 1);
+    EXPECT_GT(t.position().y, 0.3f);
+    EXPECT_GT(t.up().y, 0.99f);
+}
+
+// ---- the chase camera's smoothing ------------------------------------------------
+
+TEST(ChaseCameraDamping, LandsTheSameAtAnyFrameRateWithoutOvershoot)
+{
+    float x60 = 1, v60 = 0, x30 = 1, v30 = 0;
+    for (int i = 0; i < 60; ++i) {
+        damp_to_zero(x60, v60, 1.0f / 60.0f, 0.35f);
+        EXPECT_GE(x60, 0.0f);
+    }
+    for (int i = 0; i < 30; ++i)
+        damp_to_zero(x30, v30, 1.0f / 30.0f, 0.35f);
+    EXPECT_NEAR(x60, x30, 1e-5f);
+    EXPECT_LT(x60, 0.03f); // caught up after a second
+    float x = 1, v = 0;
+    damp_to_zero(x, v, 0.0f, 0.35f); // no time: stays
+    EXPECT_EQ(x, 1.0f);
+    damp_to_zero(x, v, 0.1f, 0.0f); // no smoothing: lands
+    EXPECT_EQ(x, 0.0f);
 }
 
 // ---- the kit input, source by source ---------------------------------------------
@@ -139,12 +341,12 @@ TEST_P(KitInput, CombinesEverySource)
 
 INSTANTIATE_TEST_SUITE_P(Table, KitInput,
     ::testing::Values(InputCase { "nothing", 0, [](InputState&, TouchControls&) {}, { 0, 0, 0, false } },
-        InputCase { "arrows_in_tilt_mode", 2,
+        InputCase { "arrows_in_tilt_mode", 1,
             [](InputState& in, TouchControls&) {
                 in.keys_down = { "up", "left" };
             },
             { 1, 0, -1, false } },
-        InputCase { "wasd_and_space_in_wheel_mode", 1,
+        InputCase { "wasd_and_space_in_wheel_mode", 2,
             [](InputState& in, TouchControls&) {
                 in.keys_down = { "s", "d", "space" };
             },
@@ -156,14 +358,14 @@ INSTANTIATE_TEST_SUITE_P(Table, KitInput,
                 touch.wheel = -1; // not this mode's
             },
             { -1, 0, 1, false } },
-        InputCase { "wheel_steers_in_mode_1", 1,
+        InputCase { "wheel_steers_in_mode_2", 2,
             [](InputState&, TouchControls& touch) {
                 touch.left = true; // not this mode's
                 touch.wheel = 0.25f;
                 touch.throttle = true;
             },
             { 1, 0, 0.25f, false } },
-        InputCase { "tilt_steers_in_mode_2", 2,
+        InputCase { "tilt_steers_in_mode_1", 1,
             [](InputState& in, TouchControls& touch) {
                 in.acceleration = { -0.25f, 0, 0 }; // half of full lock, to the left
                 touch.wheel = 1; // not this mode's

@@ -133,7 +133,7 @@ void LevelHandle::on_all_Passangers()
 
 void LevelHandle::setpickupposition()
 {
-    const auto& point = picksanddroppoints[counter]->get_component<passangercontroller>();
+    const auto* point = picksanddroppoints[counter]->get_component<passangercontroller>();
     if (!point || !point->pickup)
         return;
     const engine::Transform& at = point->dropposition->transform();

@@ -32,8 +32,12 @@ engine::Object& player(const engine::World& world)
 void set_kinematic(engine::Object& vehicle, bool on)
 {
     auto* body = vehicle.get_component_in_parent<engine::physics::RigidBody>();
-    if (!body)
-        engine::script_error("{} has no RigidBody to {}", vehicle.path(), on ? "hold" : "release");
+    if (!body) {
+        // The mission goes on without holding it rather than stall halfway.
+        logger()->error(
+            "{} has no RigidBody to {}; the mission goes on", vehicle.path(), on ? "hold" : "release");
+        return;
+    }
     body->set_kinematic(on);
 }
 

@@ -22,7 +22,8 @@ std::shared_ptr<spdlog::logger> logger();
 engine::Object& player(const engine::World& world);
 
 // Holds the vehicle still (on) or lets it drive again (off): the RigidBody on
-// the object or its nearest parent becomes kinematic. None is a script error.
+// the object or its nearest parent becomes kinematic. None is logged and the
+// caller goes on.
 void set_kinematic(engine::Object& vehicle, bool on);
 
 // Shows or hides entry 0 of `disable_obj` of the level's panel controller:

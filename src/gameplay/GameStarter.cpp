@@ -1,5 +1,7 @@
 #include "gameplay/GameStarter.h"
 
+#include <fmt/format.h>
+
 #include "gameplay/LevelHandle.h"
 #include "gameplay/Timer.h"
 #include "platform/anim/animator.h"
@@ -17,6 +19,19 @@ constexpr int kMainMenuIndex = 3;
 
 constexpr const char* kOnActiveNames[3] = { "DrivingAcedmy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
 constexpr const char* kOnStartNames[3] = { "DrivingAcademy", "HardDrivingAcademy", "MadiumDrivingAcademy" };
+
+// The per-level tables follow `Levels`: one entry for every level number.
+void check_tables(const GameStarter& g, std::vector<engine::ContentIssue>& out)
+{
+    const auto same_length = [&](const char* field, int length) {
+        if (length != g.Levels.length())
+            out.push_back({ field,
+                fmt::format("has {} entries where Levels has {}: one for each level number", length,
+                    g.Levels.length()) });
+    };
+    same_length("LevelTime", g.LevelTime.length());
+    same_length("LevelReward", g.LevelReward.length());
+}
 
 } // namespace
 
@@ -45,7 +60,8 @@ void GameStarter::reflect(engine::ClassBuilder<GameStarter>& c)
         .operation("callPanelShow", &GameStarter::callPanelShow)
         .operation("start_game", &GameStarter::start_game)
         .operation("initial_level", &GameStarter::initial_level)
-        .static_field("instance", &GameStarter::instance);
+        .static_field("instance", &GameStarter::instance)
+        .check_content(check_tables);
 }
 
 void GameStarter::on_awake()

@@ -1,13 +1,25 @@
 #include "gameplay/register.h"
 
+#include "gameplay/BusPark.h"
 #include "gameplay/GameStarter.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LevelHandle.h"
+#include "gameplay/Parking.h"
+#include "gameplay/ParkingLevelEnd.h"
+#include "gameplay/Parklevels.h"
+#include "gameplay/PassengerStop.h"
+#include "gameplay/PassengrPath.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
 #include "gameplay/ingamegui.h"
+#include "gameplay/parking_sign.h"
+#include "gameplay/passangerMovement.h"
+#include "gameplay/passangercontroller.h"
+#include "gameplay/pointchecker.h"
 #include "gameplay/samples.h"
 #include "gameplay/snowingamegui.h"
+#include "gameplay/stop_me.h"
+#include "gameplay/triger2.h"
 
 namespace game {
 
@@ -21,6 +33,20 @@ void register_gameplay(engine::Registry& r)
     r.add<GameStarter>("GameStarter");
     r.add<ingamegui>("ingamegui");
     r.add<snowingamegui>("snowingamegui");
+    // Passenger and luggage missions.
+    r.add<passangercontroller>("passangercontroller");
+    r.add<passangerMovement>("passangerMovement");
+    r.add<PassengrPath>("PassengrPath");
+    r.add<PassengerStop>("PassengerStop");
+    // Parking objectives and their helpers.
+    r.add<Parklevels>("Parklevels");
+    r.add<ParkingLevelEnd>("ParkingLevelEnd");
+    r.add<Parking>("Parking");
+    r.add<BusPark>("BusPark");
+    r.add<triger2>("triger2");
+    r.add<parking_sign>("parking_sign");
+    r.add<pointchecker>("pointchecker");
+    r.add<stop_me>("stop_me");
 }
 
 } // namespace game

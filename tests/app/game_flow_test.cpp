@@ -119,7 +119,7 @@ TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
     EXPECT_NEAR(bus.y, 1.75, 0.05);
     EXPECT_NEAR(bus.z, -40.0, 0.05);
     EXPECT_THAT(find(game, "Canvas/start_panel/Time/Value"), HasSubstr(R"("text":"120")"));
-    EXPECT_THAT(find(game, "Canvas/start_panel/Passengers/Value"), HasSubstr(R"("text":"1")"));
+    EXPECT_THAT(find(game, "Canvas/start_panel/Passengers/Value"), HasSubstr(R"("text":"3")"));
 
     // The start button runs the countdown, which stands still at time scale 0.
     EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/start_panel/StartButton"})"),

@@ -64,16 +64,16 @@ TEST_P(LevelSetUp, PlacesTheStoredLevelAndTheBus)
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
     ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", { -2, 1.75f, -40 }, 0,
-                          "120", "1", "0", false },
-        Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, 2 }, 270, "150", "2", "1",
+                          "120", "3", "0", false },
+        Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, -2 }, 270, "150", "0", "1",
             false },
         Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy",
-            { 2, 1.75f, 45 }, 180, "180", "3", "2", false },
+            { 2, 1.75f, 45 }, 180, "180", "0", "0", false },
         Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0,
-            "180", "1", "0", false },
+            "180", "3", "0", false },
         // Mode 2 keeps the level set on the object (1).
         Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120",
-            "1", "0", false }),
+            "3", "0", false }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Academy, LevelPastTheLastLoadsTheMainMenu)

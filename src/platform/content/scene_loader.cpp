@@ -370,6 +370,11 @@ public:
                 m_ctx.add_at(*at, fmt::format("parameter '{}' is declared but no field uses it", name));
 
         resolve(out.roots);
+        // A template with parameters holds stand-ins until an instance gives
+        // values: its copies are checked where they are made.
+        if (!m_is_template || m_params.empty())
+            for (const auto& root : out.roots)
+                check_content(*root);
 
         for (auto& s : m_slots)
             out.slots.push_back(Template::Slot { index_path(*s.object), s.component->class_name(),
@@ -451,6 +456,7 @@ private:
         }
         const std::string path = join_path(parent_path, obj->name());
         m_ctx.object_path = path;
+        m_object_nodes.emplace(obj.get(), &n);
 
         for (const auto& [key, value] : n.members()) {
             if (!kObjectKeys.count(key)) {
@@ -533,6 +539,7 @@ private:
             return;
         }
         Component& comp = obj.add_component(std::move(made));
+        m_component_nodes.emplace(&comp, &cn);
         const ClassInfo& cls = comp.class_info();
         for (const auto& [key, value] : cn.members()) {
             if (key == "type")
@@ -925,9 +932,54 @@ private:
         }
     }
 
+    // The classes' content checks over an object and everything below it. An
+    // issue is reported at the field's value where this file wrote it, else
+    // at the component, else at the nearest object this file wrote (a copy's
+    // instance line).
+    void check_content(const Object& o)
+    {
+        for (const auto& c : o.components()) {
+            const ClassInfo* cls = &c->class_info();
+            while (cls && !cls->check_content)
+                cls = cls->base;
+            if (!cls)
+                continue;
+            std::vector<ContentIssue> issues;
+            try {
+                cls->check_content(*c, issues);
+            } catch (const std::exception& e) {
+                issues.push_back(ContentIssue { "", fmt::format("its check failed: {}", e.what()) });
+            }
+            for (const auto& issue : issues)
+                report(o, *c, issue);
+        }
+        for (const auto& child : o.children())
+            check_content(*child);
+    }
+
+    void report(const Object& o, const Component& c, const ContentIssue& issue)
+    {
+        const Node* at = nullptr;
+        if (auto it = m_component_nodes.find(&c); it != m_component_nodes.end()) {
+            at = it->second;
+            if (const Node* value = issue.field.empty() ? nullptr : at->find(issue.field))
+                at = value;
+        }
+        for (const Object* up = &o; !at && up; up = up->parent())
+            if (auto it = m_object_nodes.find(up); it != m_object_nodes.end())
+                at = it->second;
+        if (!at)
+            return; // every root was written by this file
+        m_ctx.object_path = o.path();
+        m_ctx.field = issue.field.empty() ? c.class_name() : c.class_name() + "." + issue.field;
+        m_ctx.add_at(*at, issue.what);
+    }
+
     ContentLibrary& m_lib;
     FileContext m_ctx;
     bool m_is_template;
+    std::unordered_map<const Object*, const Node*> m_object_nodes; // objects this file wrote
+    std::unordered_map<const Component*, const Node*> m_component_nodes; // components it wrote
     std::map<std::string, ParamKind, std::less<>> m_params;
     std::map<std::string, const Node*> m_param_lines;
     std::set<std::string, std::less<>> m_used_params;

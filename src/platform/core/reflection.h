@@ -109,6 +109,13 @@ struct OpInfo {
     std::function<void(Component&, const Arg&)> call;
 };
 
+// A problem a class's content check finds in a built component: the field it
+// concerns ("" for the component as a whole) and what is wrong.
+struct ContentIssue {
+    std::string field;
+    std::string what;
+};
+
 struct ClassInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -118,6 +125,10 @@ struct ClassInfo {
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> operations;
+    // Checks a component as a whole once its file is built and its references
+    // resolved (what one field's check cannot see: a table that must match
+    // another, a reference that must carry a class). Empty for most classes.
+    std::function<void(const Component&, std::vector<ContentIssue>&)> check_content;
 
     // Searches this class, then its bases.
     const FieldInfo* find_field(std::string_view n) const;
@@ -563,6 +574,16 @@ public:
         };
         f.save = [getter](const Component& c) { return C::save((static_cast<const T&>(c).*getter)()); };
         m_info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // The class's content check (ClassInfo::check_content): each issue it adds
+    // is a content error at the component's line in the file that wrote it.
+    ClassBuilder& check_content(std::function<void(const T&, std::vector<ContentIssue>&)> fn)
+    {
+        m_info.check_content = [fn = std::move(fn)](const Component& c, std::vector<ContentIssue>& out) {
+            fn(static_cast<const T&>(c), out);
+        };
         return *this;
     }
 

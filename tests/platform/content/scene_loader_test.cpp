@@ -44,6 +44,20 @@ public:
     }
 };
 
+// Two tables that must be as long as each other: a whole-component check.
+class Pair final : public Behaviour {
+public:
+    List<int> left, right;
+
+    static void reflect(ClassBuilder<Pair>& b)
+    {
+        b.field("left", &Pair::left).field("right", &Pair::right).check_content([](const Pair& p, auto& out) {
+            if (p.left.size() != p.right.size())
+                out.push_back({ "right", "must be as long as left" });
+        });
+    }
+};
+
 // A content folder written from a map of file -> text, removed afterwards.
 class ContentDir {
 public:
@@ -51,6 +65,7 @@ public:
     {
         static const bool once = [] {
             registry().add<Dial>("Dial");
+            registry().add<Pair>("Pair");
             return true;
         }();
         (void)once;
@@ -315,6 +330,31 @@ TEST(RemoteConfigFile, IsCheckedWithTheRest)
     const ContentDir good(
         { { "build.json", R"({"scenes": []})" }, { "remote_config.json", "{\"a\": false}" } });
     EXPECT_THAT(good.errors(), ::testing::IsEmpty());
+}
+
+// A whole-component check runs once references resolve; its issue names the
+// field's line where the file wrote it, else the component's, else (a copy)
+// the instance's line. A template with parameters is checked in its copies.
+TEST(ContentCheck, IsNamedAtTheLineThatWroteIt)
+{
+    const ContentDir dir({ { "build.json", kBuild },
+        { "templates/pair.json", R"({"object": {"name": "P", "components": [
+  {"type": "Pair", "left": [1], "right": [1]}]}})" },
+        { "templates/param_pair.json", R"({"params": {"n": "number"}, "object": {"name": "Q", "components": [
+  {"type": "Pair", "left": [{"param": "n"}]}]}})" },
+        { "scenes/s.json", R"({"objects": [
+  {"name": "A", "components": [
+    {"type": "Pair", "left": [1, 2],
+     "right": [1]}]},
+  {"name": "B", "components": [{"type": "Pair", "left": [1]}]},
+  {"name": "C", "template": "templates/pair.json",
+   "overrides": [{"component": "Pair", "field": "left", "value": []}]},
+  {"name": "D", "template": "templates/param_pair.json", "params": {"n": 3}}]})" } });
+    EXPECT_THAT(dir.errors(),
+        ::testing::UnorderedElementsAre("scenes/s.json:4: A: Pair.right: must be as long as left",
+            "scenes/s.json:5: B: Pair.right: must be as long as left",
+            "scenes/s.json:6: C: Pair.right: must be as long as left",
+            "scenes/s.json:8: D: Pair.right: must be as long as left"));
 }
 
 } // namespace

@@ -193,10 +193,10 @@ TEST_F(ReplayTest, AChangedContentFileIsNamedAndNothingRuns)
     }
     EXPECT_EQ(run_game({ "--replay", file.string(), "--content", content.string() }).status, 0);
 
-    std::ofstream(content / "scenes/academy.json", std::ios::app) << "\n// a later edit\n";
+    std::ofstream(content / "scenes/driving_academy.json", std::ios::app) << "\n// a later edit\n";
     const GameRun replay = run_game({ "--replay", file.string(), "--content", content.string() });
     EXPECT_EQ(replay.status, 1) << replay.output;
-    EXPECT_THAT(replay.output, HasSubstr("is not the recording's: changed scenes/academy.json"));
+    EXPECT_THAT(replay.output, HasSubstr("is not the recording's: changed scenes/driving_academy.json"));
     EXPECT_THAT(replay.output, ::testing::Not(HasSubstr("loaded")));
 }
 

@@ -35,7 +35,7 @@ struct ContentFile {
 Result<std::vector<ContentFile>> hash_content(const std::filesystem::path& dir);
 
 // What differs between a recording's content and today's, file by file
-// ("changed scenes/academy.json; missing a.json; added b.json"); empty when
+// ("changed scenes/driving_academy.json; missing a.json; added b.json"); empty when
 // the same.
 std::string compare_content(const std::vector<ContentFile>& recorded, const std::vector<ContentFile>& now);
 

@@ -175,7 +175,7 @@ Node extreme_number(Rng& rng)
 Node bad_reference(Rng& rng)
 {
     static const char* refs[] = { "Nope/Missing", "", "/", "Canvas/", "../build.json", "/etc/hostname",
-        "templates/missing.json", "scenes/academy.json", "build.json" };
+        "templates/missing.json", "scenes/driving_academy.json", "build.json" };
     const char* r = refs[rng.below(std::size(refs))];
     if (rng.chance(40)) {
         Node t = Node::object();

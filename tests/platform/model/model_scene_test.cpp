@@ -207,10 +207,11 @@ TEST_F(ModelInGame, EachDrawnNodeIsAnItemAndHiddenNodesAreNot)
     frames(2);
     auto* rs = world.get<engine::render::RenderSystem>();
     const auto before = rs->build_frame(world).items.size();
-    auto* model = world.find_first<engine::model::Model>();
-    ASSERT_NE(model, nullptr);
-    Object* bus = &model->object();
-    bus->find_child("DoorFront")->set_active(false);
+    Object* bus = world.find_with_tag("Player");
+    ASSERT_NE(bus, nullptr);
+    Object* door = bus->find_child("DoorFront");
+    ASSERT_NE(door, nullptr);
+    door->set_active(false);
     EXPECT_EQ(rs->build_frame(world).items.size(), before - 1);
 }
 

@@ -24,7 +24,7 @@ struct RenderSystem::Meshes {
 
 std::filesystem::path RenderSystem::default_font_file()
 {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 }
 
 RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font_file)

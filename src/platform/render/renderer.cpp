@@ -18,6 +18,7 @@
 #include "platform/render/frame_math.h"
 #include "platform/render/gl.h"
 #include "platform/render/shader_source.h"
+#include "platform/render/ui_atlas.h"
 
 namespace engine::render {
 namespace {
@@ -236,8 +237,7 @@ struct Renderer::Impl {
     GLuint present_program = 0; // the scaled-down scene stretched over the window
     GLint present_scene = -1;
     GLint billboard_view = -1, billboard_proj = -1;
-    // [0] plain rects and text, [1] with the fill modes.
-    // [0] plain rects, [1] rects with the fill modes, [2] glyphs.
+    // [0] atlas shapes (rects, rounded rects, icons), [1] rects with the fill modes, [2] glyphs.
     std::array<GLuint, 3> ui_programs {};
     std::array<GLint, 3> ui_screen { -1, -1, -1 }, ui_atlas { -1, -1, -1 };
 
@@ -254,6 +254,9 @@ struct Renderer::Impl {
     GLuint billboard_vao = 0, billboard_vbo = 0;
     GLuint ui_vao = 0, ui_vbo = 0;
     GLuint blank_texture = 0; // bound for UI batches without text
+    GLuint ui_atlas_texture = 0; // UiAtlas: icons and the rounded-corner disc
+    std::vector<glm::vec4> icon_uv;
+    glm::vec4 disc_uv { 0 };
 
     glm::ivec2 last_drawable { 0, 0 };
     std::uint64_t camera_serial = 0;
@@ -410,7 +413,7 @@ Renderer::Impl::~Impl()
     glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
     const std::array<GLuint, 4> buffers { billboard_vbo, ui_vbo, instance_vbo, mesh_instance_vbo };
     glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-    const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
+    const std::array<GLuint, 3> textures { shadow_texture, blank_texture, ui_atlas_texture };
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (shadow_fbo)
         glDeleteFramebuffers(1, &shadow_fbo);
@@ -531,6 +534,20 @@ Result<void> Renderer::Impl::init()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // The UI's shapes: drawn once, mipmapped for icons shown small.
+    const UiAtlas atlas = make_ui_atlas();
+    icon_uv = atlas.icons;
+    disc_uv = atlas.disc;
+    glGenTextures(1, &ui_atlas_texture);
+    glBindTexture(GL_TEXTURE_2D, ui_atlas_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.image.width, atlas.image.height, 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, atlas.image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenVertexArrays(1, &empty_vao);
 
@@ -1101,18 +1118,61 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         b.bounds = box;
         return b;
     };
-    const auto quad
-        = [&](UiBatch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape, glm::vec2 fill) {
-              const glm::vec2 p0(rect.x, rect.y);
-              const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
-              const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
-                  glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
-              for (const auto& k : corner) {
-                  const glm::vec2 pos = glm::mix(p0, p1, k);
-                  const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
-                  b.vertices.push_back({ pos, l, color, shape, fill });
-              }
-          };
+    // A quad's corners, turned clockwise about `about` (screen y points down).
+    struct Turn {
+        glm::vec2 about { 0 };
+        float c = 1, s = 0;
+        glm::vec2 apply(glm::vec2 p) const
+        {
+            const glm::vec2 d = p - about;
+            return about + glm::vec2(d.x * c - d.y * s, d.x * s + d.y * c);
+        }
+    };
+    const auto turn_about = [](glm::vec4 rect, float degrees) {
+        const float a = glm::radians(degrees);
+        return Turn { glm::vec2(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f), std::cos(a), std::sin(a) };
+    };
+    constexpr std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+        glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
+    // The screen box a quad covers once turned, for batching.
+    const auto bounds = [&](glm::vec4 rect, const Turn& t) {
+        if (t.s == 0.0f && t.c == 1.0f)
+            return rect;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const auto& k : corner) {
+            const glm::vec2 p = t.apply(glm::vec2(rect) + k * glm::vec2(rect.z, rect.w));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return glm::vec4(lo, hi - lo);
+    };
+    const auto quad = [&](UiBatch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape,
+                          glm::vec2 fill, const Turn& t) {
+        const glm::vec2 p0(rect.x, rect.y);
+        const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
+        for (const auto& k : corner) {
+            const glm::vec2 pos = t.apply(glm::mix(p0, p1, k));
+            const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
+            b.vertices.push_back({ pos, l, color, shape, fill });
+        }
+    };
+    // A rounded rect from the atlas's disc: its quarters at the corners, its
+    // middle row and column stretched along the edges and over the centre.
+    const auto rounded = [&](UiBatch& b, glm::vec4 rc, float radius, glm::vec4 color, const Turn& t) {
+        const float r = std::min(radius, std::min(rc.z, rc.w) * 0.5f);
+        const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);
+        const std::array<float, 4> xs { rc.x, rc.x + r, rc.x + rc.z - r, rc.x + rc.z };
+        const std::array<float, 4> ys { rc.y, rc.y + r, rc.y + rc.w - r, rc.y + rc.w };
+        const std::array<float, 4> us { disc_uv.x, mid.x, mid.x, disc_uv.z };
+        const std::array<float, 4> vs { disc_uv.y, mid.y, mid.y, disc_uv.w };
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t i = 0; i < 3; ++i) {
+                const glm::vec4 piece(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+                if (piece.z > 0.0f && piece.w > 0.0f)
+                    quad(b, piece, glm::vec4(us[i], vs[j], us[i + 1], vs[j + 1]), color, glm::vec4(0),
+                        glm::vec2(0), t);
+            }
+    };
 
     for (const UiCommand& cmd : f.ui) {
         if (cmd.kind == UiCommand::Kind::Rect) {
@@ -1122,12 +1182,28 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             if (rc.z <= 0.0f || rc.w <= 0.0f || rect->color.a <= 0.0f
                 || (rect->fill != FillMode::None && amount <= 0.0f))
                 continue;
+            const Turn t = turn_about(rc, rect->rotation_deg);
             const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
             const bool fills = rect->fill != FillMode::None && amount < 1.0f;
-            UiBatch& b = batch_for(cmd.clip, 0, fills ? 1 : 0, rc);
-            quad(b, rc, glm::vec4(-half, half), rect->color,
-                glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
-                glm::vec2(static_cast<float>(rect->fill), amount));
+            if (fills) {
+                UiBatch& b = batch_for(cmd.clip, 0, 1, bounds(rc, t));
+                quad(b, rc, glm::vec4(-half, half), rect->color,
+                    glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
+                    glm::vec2(static_cast<float>(rect->fill), amount), t);
+                continue;
+            }
+            UiBatch& b = batch_for(cmd.clip, ui_atlas_texture, 0, bounds(rc, t));
+            if (rect->icon >= 0 && static_cast<std::size_t>(rect->icon) < icon_uv.size()) {
+                quad(b, rc, icon_uv[static_cast<std::size_t>(rect->icon)], rect->color, glm::vec4(0),
+                    glm::vec2(0), t);
+            } else if (rect->icon >= 0) {
+                continue; // no such icon: nothing rather than a square
+            } else if (rect->corner_radius_px >= 0.5f) {
+                rounded(b, rc, rect->corner_radius_px, rect->color, t);
+            } else {
+                const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);
+                quad(b, rc, glm::vec4(mid, mid), rect->color, glm::vec4(0), glm::vec2(0), t);
+            }
         } else {
             const UiText* text = &cmd.text;
             if (text->text.empty() || text->color.a <= 0.0f)
@@ -1141,9 +1217,10 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             }
             const FontSlot& slot = fonts[static_cast<std::size_t>(text->font)];
+            const Turn t = turn_about(text->rect, text->rotation_deg);
             for (const GlyphQuad& g : slot.font.layout(*text))
-                quad(batch_for(cmd.clip, slot.texture, 2, g.rect), g.rect, g.uv, text->color,
-                    glm::vec4(0, 0, 0, 1), glm::vec2(0));
+                quad(batch_for(cmd.clip, slot.texture, 2, bounds(g.rect, t)), g.rect, g.uv, text->color,
+                    glm::vec4(0, 0, 0, 1), glm::vec2(0), t);
         }
     }
     ui_vertices.clear();

@@ -150,19 +150,27 @@ std::vector<Layer> icon_layers(std::string_view name)
     if (name == "arrow_up")
         return { paint([](vec2 p) { return arrow({ p.y, p.x }); }) };
     if (name == "accelerator")
+        // A tall ribbed pad on its hinge.
         return { paint([](vec2 p) {
-                    return box(p, { 0.5f, 0.5f }, { 0.2f, 0.4f }, 0.1f);
+                    return std::min(box(p, { 0.5f, 0.44f }, { 0.2f, 0.36f }, 0.1f),
+                        segment(p, { 0.36f, 0.9f }, { 0.64f, 0.9f }, 0.04f));
                 }),
-            cut([](vec2 p) {
-                return pedal_ridges(p, 0.4f, 0.6f, { 0.26f, 0.38f, 0.5f, 0.62f, 0.74f });
-            }) };
+            paint(
+                [](vec2 p) {
+                    return pedal_ridges(p, 0.41f, 0.59f, { 0.24f, 0.36f, 0.48f, 0.6f });
+                },
+                0.55f) };
     if (name == "brake")
+        // A wide ribbed pad on its arm.
         return { paint([](vec2 p) {
-                    return box(p, { 0.5f, 0.54f }, { 0.36f, 0.26f }, 0.1f);
+                    return std::min(box(p, { 0.5f, 0.38f }, { 0.36f, 0.22f }, 0.09f),
+                        box(p, { 0.5f, 0.74f }, { 0.07f, 0.18f }, 0.03f));
                 }),
-            cut([](vec2 p) {
-                return pedal_ridges(p, 0.28f, 0.72f, { 0.4f, 0.54f, 0.68f });
-            }) };
+            paint(
+                [](vec2 p) {
+                    return pedal_ridges(p, 0.28f, 0.72f, { 0.3f, 0.46f });
+                },
+                0.55f) };
     if (name == "pause")
         return { paint([](vec2 p) {
             return std::min(box(p, { 0.34f, 0.5f }, { 0.1f, 0.32f }, 0.05f),

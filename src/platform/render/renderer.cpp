@@ -237,9 +237,10 @@ struct Renderer::Impl {
     GLuint present_program = 0; // the scaled-down scene stretched over the window
     GLint present_scene = -1;
     GLint billboard_view = -1, billboard_proj = -1;
-    // [0] atlas shapes (rects, rounded rects, icons), [1] rects with the fill modes, [2] glyphs.
-    std::array<GLuint, 3> ui_programs {};
-    std::array<GLint, 3> ui_screen { -1, -1, -1 }, ui_atlas { -1, -1, -1 };
+    // [0] flat colour (rects, the middle of rounded ones), [1] rects with
+    // the fill modes, [2] glyphs, [3] atlas shapes (rounded corners, icons).
+    std::array<GLuint, 4> ui_programs {};
+    std::array<GLint, 4> ui_screen { -1, -1, -1, -1 }, ui_atlas { -1, -1, -1, -1 };
 
     std::vector<GpuMesh> meshes; // MeshId n is meshes[n - 1]
     std::vector<FontSlot> fonts;
@@ -404,8 +405,8 @@ Renderer::Impl::~Impl()
         for (const auto& p : set)
             if (p.id)
                 glDeleteProgram(p.id);
-    const std::array<GLuint, 7> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
-        ui_programs[1], ui_programs[2], present_program };
+    const std::array<GLuint, 8> programs { sky.id, shadow_program, billboard_program, ui_programs[0],
+        ui_programs[1], ui_programs[2], ui_programs[3], present_program };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
@@ -494,7 +495,8 @@ Result<void> Renderer::Impl::init()
         auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" },
             i == 0       ? ""
                 : i == 1 ? "#define UI_FILL 1\n"
-                         : "#define UI_GLYPH 1\n");
+                : i == 2 ? "#define UI_GLYPH 1\n"
+                         : "#define UI_ATLAS 1\n");
         if (!up)
             return tl::unexpected(up.error());
         ui_programs[i] = *up;
@@ -544,7 +546,8 @@ Result<void> Renderer::Impl::init()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.image.width, atlas.image.height, 0, GL_RGBA,
         GL_UNSIGNED_BYTE, atlas.image.rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // One level's bilinear read rather than two blended: cheaper on software GL.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -1089,8 +1092,11 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     // Rects and glyphs use different programs. A quad joins the latest batch
     // of its kind that nothing drawn since overlaps, so a canvas of labels on
     // panels takes a few draws rather than one per switch, in the same look.
-    const auto batch_for
-        = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
+    // skip: a batch this quad may pass over although it overlaps its bounds
+    // (the other pieces of the same rounded rect, which share no pixel).
+    constexpr std::size_t none = ~std::size_t(0);
+    const auto batch_index = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program,
+                                 glm::vec4 rect, std::size_t skip) -> std::size_t {
         std::optional<glm::ivec4> sc;
         if (clip)
             sc = scissor_from_ui_clip(*clip, drawable);
@@ -1103,9 +1109,9 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             if (b.program == program && b.scissor == sc && b.texture == texture) {
                 b.bounds = glm::vec4(glm::min(glm::vec2(b.bounds), glm::vec2(box)),
                     glm::max(glm::vec2(b.bounds.z, b.bounds.w), glm::vec2(box.z, box.w)));
-                return b;
+                return k - 1;
             }
-            if (overlaps(b.bounds))
+            if (k - 1 != skip && overlaps(b.bounds))
                 break; // drawn after b and under this quad: keep the order
         }
         if (ui_batch_count == ui_batches.size())
@@ -1116,7 +1122,11 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         b.texture = texture;
         b.program = program;
         b.bounds = box;
-        return b;
+        return ui_batch_count - 1;
+    };
+    const auto batch_for
+        = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
+        return ui_batches[batch_index(clip, texture, program, rect, none)];
     };
     // A quad's corners, turned clockwise about `about` (screen y points down).
     struct Turn {
@@ -1156,22 +1166,32 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             b.vertices.push_back({ pos, l, color, shape, fill });
         }
     };
-    // A rounded rect from the atlas's disc: its quarters at the corners, its
-    // middle row and column stretched along the edges and over the centre.
-    const auto rounded = [&](UiBatch& b, glm::vec4 rc, float radius, glm::vec4 color, const Turn& t) {
+    // A rounded rect, upright: its four corners are quarters of the atlas's
+    // disc and the rest three flat quads (a cross), the fewest triangles and
+    // texture reads; its straight edges lie on the pixel grid's own edges.
+    const auto rounded = [&](const std::optional<glm::vec4>& clip, glm::vec4 rc, float radius,
+                             glm::vec4 color, const Turn& t) {
         const float r = std::min(radius, std::min(rc.z, rc.w) * 0.5f);
+        const glm::vec4 box = bounds(rc, t);
+        const std::size_t ai = batch_index(clip, ui_atlas_texture, 3, box, none);
+        const std::size_t fi = batch_index(clip, 0, 0, box, ai);
+        UiBatch& atlas_b = ui_batches[ai];
+        UiBatch& flat_b = ui_batches[fi];
         const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);
-        const std::array<float, 4> xs { rc.x, rc.x + r, rc.x + rc.z - r, rc.x + rc.z };
-        const std::array<float, 4> ys { rc.y, rc.y + r, rc.y + rc.w - r, rc.y + rc.w };
-        const std::array<float, 4> us { disc_uv.x, mid.x, mid.x, disc_uv.z };
-        const std::array<float, 4> vs { disc_uv.y, mid.y, mid.y, disc_uv.w };
-        for (std::size_t j = 0; j < 3; ++j)
-            for (std::size_t i = 0; i < 3; ++i) {
-                const glm::vec4 piece(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
-                if (piece.z > 0.0f && piece.w > 0.0f)
-                    quad(b, piece, glm::vec4(us[i], vs[j], us[i + 1], vs[j + 1]), color, glm::vec4(0),
-                        glm::vec2(0), t);
-            }
+        const float x1 = rc.x + rc.z, y1 = rc.y + rc.w;
+        const glm::vec4 flat[] = { { rc.x + r, rc.y, rc.z - 2 * r, rc.w },
+            { rc.x, rc.y + r, r, rc.w - 2 * r }, { x1 - r, rc.y + r, r, rc.w - 2 * r } };
+        for (const glm::vec4& q : flat)
+            if (q.z > 0.0f && q.w > 0.0f)
+                quad(flat_b, q, glm::vec4(0), color, glm::vec4(0), glm::vec2(0), t);
+        quad(atlas_b, { rc.x, rc.y, r, r }, { disc_uv.x, disc_uv.y, mid.x, mid.y }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { x1 - r, rc.y, r, r }, { mid.x, disc_uv.y, disc_uv.z, mid.y }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { rc.x, y1 - r, r, r }, { disc_uv.x, mid.y, mid.x, disc_uv.w }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { x1 - r, y1 - r, r, r }, { mid.x, mid.y, disc_uv.z, disc_uv.w }, color, glm::vec4(0),
+            glm::vec2(0), t);
     };
 
     for (const UiCommand& cmd : f.ui) {
@@ -1185,24 +1205,25 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             const Turn t = turn_about(rc, rect->rotation_deg);
             const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
             const bool fills = rect->fill != FillMode::None && amount < 1.0f;
-            if (fills) {
+            // Turned, its edges cross pixels: the distance program keeps them smooth.
+            if (fills || (t.s != 0.0f && rect->icon < 0)) {
                 UiBatch& b = batch_for(cmd.clip, 0, 1, bounds(rc, t));
                 quad(b, rc, glm::vec4(-half, half), rect->color,
                     glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
                     glm::vec2(static_cast<float>(rect->fill), amount), t);
                 continue;
             }
-            UiBatch& b = batch_for(cmd.clip, ui_atlas_texture, 0, bounds(rc, t));
             if (rect->icon >= 0 && static_cast<std::size_t>(rect->icon) < icon_uv.size()) {
-                quad(b, rc, icon_uv[static_cast<std::size_t>(rect->icon)], rect->color, glm::vec4(0),
-                    glm::vec2(0), t);
+                quad(batch_for(cmd.clip, ui_atlas_texture, 3, bounds(rc, t)), rc,
+                    icon_uv[static_cast<std::size_t>(rect->icon)], rect->color, glm::vec4(0), glm::vec2(0),
+                    t);
             } else if (rect->icon >= 0) {
                 continue; // no such icon: nothing rather than a square
             } else if (rect->corner_radius_px >= 0.5f) {
-                rounded(b, rc, rect->corner_radius_px, rect->color, t);
+                rounded(cmd.clip, rc, rect->corner_radius_px, rect->color, t);
             } else {
-                const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);
-                quad(b, rc, glm::vec4(mid, mid), rect->color, glm::vec4(0), glm::vec2(0), t);
+                quad(batch_for(cmd.clip, 0, 0, bounds(rc, t)), rc, glm::vec4(0), rect->color, glm::vec4(0),
+                    glm::vec2(0), t);
             }
         } else {
             const UiText* text = &cmd.text;

@@ -1,9 +1,10 @@
-// UI quads. Compiled three times: shapes from the UI atlas (flat and
-// rounded rects in nine pieces, icons; the default), rects with horizontal,
-// vertical and radial fills by signed distance (UI_FILL), and glyphs
-// (UI_GLYPH). Software rasterisers run both sides of every branch on every
-// pixel, so each program holds only what its quads need, and the common
-// ones only sample a texture. Output is premultiplied alpha.
+// UI quads. Compiled four times: flat colour (rects, and all of a rounded
+// rect but its corners; the default), rects with horizontal, vertical and
+// radial fills by signed distance (UI_FILL), glyphs (UI_GLYPH), and shapes
+// from the UI atlas (rounded corners, icons; UI_ATLAS). Software rasterisers
+// run both sides of every branch on every pixel, so each program holds only
+// what its quads need, and most UI pixels take the flat one, which neither
+// samples nor computes a distance. Output is premultiplied alpha.
 in vec2 v_local;
 in vec4 v_color;
 in vec4 v_shape;
@@ -43,9 +44,11 @@ void main()
     }
     a *= v_color.a;
     o_color = vec4(v_color.rgb * a, a);
-#else
+#elif defined(UI_ATLAS)
     // The atlas is premultiplied: its grey is detail, its alpha coverage.
     vec4 t = texture(u_atlas, v_local);
     o_color = vec4(v_color.rgb * t.rgb, t.a) * v_color.a;
+#else
+    o_color = vec4(v_color.rgb * v_color.a, v_color.a);
 #endif
 }

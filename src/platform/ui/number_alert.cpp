@@ -26,9 +26,9 @@ void NumberAlert::on_late_frame()
     if (!t)
         return;
     const std::string& s = t->text;
-    float value = 0;
+    long value = 0; // whole numbers: the web's standard library reads no floats here
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    const bool alert = ec == std::errc() && end != s.data() && value <= threshold;
+    const bool alert = ec == std::errc() && end != s.data() && static_cast<float>(value) <= threshold;
     if (alert == m_alert)
         return;
     m_alert = alert;

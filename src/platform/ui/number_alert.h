@@ -7,8 +7,8 @@
 
 namespace engine::ui {
 
-// Colours a label, and an icon beside it, while the number the label shows
-// is at or below a threshold (a countdown's last seconds), and back to their
+// Colours a label, and an icon beside it, while the whole number the label
+// starts with is at or below a threshold (a countdown's last seconds), and back to their
 // own colours above it. It only reads the label, after every frame: whatever
 // writes the number knows nothing of it. A label that does not start with a
 // number counts as above.

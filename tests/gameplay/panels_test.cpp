@@ -89,6 +89,14 @@ protected:
         return std::count(names.begin(), names.end(), name);
     }
     engine::Object& bus() { return *world.find_with_tag("Player"); }
+    // The vehicle's sounds, which the pause silences.
+    engine::Object& vehicle_audio()
+    {
+        engine::Object* audio = bus().find_child("All Audio Sources");
+        if (!audio)
+            throw std::runtime_error("the vehicle has no \"All Audio Sources\"");
+        return *audio;
+    }
     int kit_mode() { return world.find_first<engine::physics::MobileInput>()->mode(); }
 };
 
@@ -159,7 +167,9 @@ TEST_F(Panels, ControlButtonsSwitchTheSchemeThroughTheTable)
 TEST_F(Panels, PauseStopsTheLevelAndResumeGoesOn)
 {
     play(1, 4);
-    engine::Object& audio = world.create_object("All Audio Sources", &bus());
+    engine::Object& audio = vehicle_audio();
+    auto& hum = *audio.get_component<engine::audio::AudioSource>();
+    EXPECT_TRUE(hum.is_playing());
     click("Panels/ingame_panel/PauseButton");
     EXPECT_TRUE(shown("Panels/pause_panel"));
     EXPECT_FALSE(shown("Panels/ingame_panel"));
@@ -177,6 +187,7 @@ TEST_F(Panels, PauseStopsTheLevelAndResumeGoesOn)
     EXPECT_EQ(world.time().scale, 1.0f);
     EXPECT_TRUE(shown("Panels/ingame_panel"));
     EXPECT_FALSE(shown("Panels/pause_panel"));
+    EXPECT_TRUE(hum.is_playing()) << "the engine is heard again";
     seconds(1.0);
     EXPECT_LT(Timer::instance->StartTime, left);
 }
@@ -516,7 +527,7 @@ TEST_F(SnowPanels, NextPlaysTheFollowingSnowLevelAndRaisesTheCountByOne)
 TEST_F(SnowPanels, ResumeBringsTheVehicleSoundsBack)
 {
     auto& s = snow_level(2);
-    engine::Object& audio = world.create_object("All Audio Sources", &bus());
+    engine::Object& audio = vehicle_audio();
     ASSERT_TRUE(call(s, "paused_btn_pressed"));
     EXPECT_FALSE(audio.active_self());
     EXPECT_EQ(world.time().scale, 0.0f);

@@ -40,7 +40,7 @@ ROOT = Path(__file__).resolve().parent.parent
 # at top speed (rad), top speed (km/h) and the chassis footprint (m, width and
 # length) for the parking check.
 PRESETS = {
-    "bus": dict(wheelbase=6.4, rear=2.8, steer=0.55, steer_top=0.55 * 0.4, top=80.0, footprint=(2.5, 11.0)),
+    "bus": dict(wheelbase=5.6, rear=2.8, steer=0.55, steer_top=0.55 * 0.4, top=80.0, footprint=(2.5, 11.0)),
     "car": dict(wheelbase=2.65, rear=1.3, steer=0.6, steer_top=0.6 * 0.3, top=120.0, footprint=(1.7, 4.2)),
 }
 
@@ -328,14 +328,15 @@ U_TURN_COST = 80.0
 CORNER_COST = 8.0
 
 
-def plan_route(graph: RoadGraph, start, heading, target, arrive_heading=None):
+def plan_route(graph: RoadGraph, start, heading, target, arrive_heading=None, any_side=False):
     """The shortest way (A*) from a pose to a target on the graph.
 
     Returns the (name, Node) pairs passed in order, with a turn-around
     marked as the string "U" after the node it happens at. The vehicle starts in the
     direction it faces (turning round costs U_TURN_COST); it arrives facing
     arrive_heading when one is given (a mission point's way in), else with the
-    target on its right-hand side unless the target lies on the centre line.
+    target on its right-hand side unless the target lies on the centre line
+    or any_side is set (a turn into a bay across the road, from either way).
     """
     g = graph.with_point("@start", start).with_point("@target", target)
     S, G = g.nodes["@start"], g.nodes["@target"]
@@ -354,7 +355,7 @@ def plan_route(graph: RoadGraph, start, heading, target, arrive_heading=None):
         d = unit(sub(G.pos, g.nodes[prev].pos))
         if arrive_heading is not None:
             return dot(d, heading_dir(arrive_heading)) > 0.3
-        return not off_centre or dot(sub(target, G.pos), right_of(d)) > 0
+        return any_side or not off_centre or dot(sub(target, G.pos), right_of(d)) > 0
 
     def h(n):
         return dist(g.nodes[n].pos, G.pos)
@@ -540,6 +541,8 @@ class Driver:
         # vehicle); otherwise the driver waits it out, as a player would.
         self.hold_ends = False
         self.slow_zones = []  # (centre, radius m, km/h): gates that open as the vehicle nears them
+        self.fail_zones = []  # corners of boxes that fail the level when touched
+        self.style = {}  # the way of driving this attempt (STYLES)
         self.watch_outcome = False  # stop at once when the level ends mid-drive
         self.outcome = None
         self._outcome_at = 0.0
@@ -790,7 +793,7 @@ class Driver:
                     self.send(throttle=-0.6 if err_v > 0.5 else 0.0, steer=-lock)
             forward = not forward
 
-    def drive_to(self, target, end_kmh=0.0, limit=None, then=(), arrive_heading=None):
+    def drive_to(self, target, end_kmh=0.0, limit=None, then=(), arrive_heading=None, any_side=False):
         """Plans on the road graph and drives to target, then on through the
         points of then (off the road, say); stops at the last unless end_kmh."""
         final = then[-1] if then else target
@@ -805,7 +808,7 @@ class Driver:
                 legs.append(Leg("drive", Polyline(round_corners([pose.pos, target, *then], self.turn_radius())),
                                 end_kmh))
             else:
-                route = plan_route(self.graph, pose.pos, pose.heading, target, arrive_heading)
+                route = plan_route(self.graph, pose.pos, pose.heading, target, arrive_heading, any_side)
                 legs = route_legs(route, target, end_kmh, self.turn_radius(), then)
             try:
                 for leg in legs:
@@ -893,7 +896,7 @@ class Driver:
         what = "the point never took the vehicle: " if hold else ""
         raise DriveFailed(f"{what}stopped {dist(pose.pos, target):.1f} m from ({target[0]:.1f}, {target[1]:.1f})")
 
-    def bay_approach(self, bay: "Bay"):
+    def bay_approach(self, bay: "Bay", near=False):
         """The point to turn into the bay from: where the bay's axis, followed
         back from its mouth, meets the far lane of the first road it crosses
         (the widest turn); without a road within 40 m, a point straight out."""
@@ -915,7 +918,9 @@ class Driver:
                     break
             if best is not None:
                 return sub(mouth, mul(f, best[1] + best[2] / 2))
-        return sub(mouth, mul(f, 8.0 + self.preset["footprint"][1] / 2))
+        # Off the roads (a bay along the kerb): from straight out, or with
+        # near, from just short of the mouth (the lane leads there).
+        return sub(mouth, mul(f, (1.0 if near else 8.0) + self.preset["footprint"][1] / 2))
 
     def park(self, bay: "Bay", attempts=4, target=None, hold=False):
         """Into a bay facing its heading: along the road to where its axis
@@ -926,6 +931,77 @@ class Driver:
         self.hold_ends = hold
         try:
             return self._park(bay, attempts, target or bay.centre, hold)
+        finally:
+            self.hold_ends = False
+
+    def park_in(self, bay, target, attempts=4):
+        """Into a mission's bay, whose trigger takes the vehicle once it is
+        in: lined up on the bay's axis before the mouth, then straight in
+        slowly, so the sides (cones, barriers that fail the level) stay clear.
+        Already behind the mouth and facing it (a parallel bay along the
+        lane), it joins the axis on the way."""
+        f = heading_dir(bay.heading)
+        r = right_of(f)
+        half = self.preset["footprint"][1] / 2
+        mouth = -bay.length / 2
+        tol = max(0.2, (bay.width - self.preset["footprint"][0]) / 2)
+        beyond = add(target, mul(f, 2.0))
+
+        def axis(along):
+            return add(bay.centre, mul(f, along))
+
+        def where(pose):
+            rel = sub(pose.pos, bay.centre)
+            return dot(rel, f), dot(rel, r), angle_diff(bay.heading, pose.heading)
+
+        self.hold_ends = True
+        try:
+            pose = self.pose()
+            along, lat, err = where(pose)
+            if mouth - 25.0 < along + half < mouth and abs(err) < 35 and abs(lat) < 8:
+                join = min(along + max(10.0, 3.0 * abs(lat)), dot(sub(target, bay.centre), f))
+                pose = self.follow(Polyline([pose.pos, axis(join), beyond]), 0.0, limit=8.0)
+                if pose.held:
+                    return pose
+            # The stage: the front just short of the first fail zone beside or
+            # ahead of the bay's axis; without one, the target itself.
+            goal = dot(sub(target, bay.centre), f)
+            stage = goal
+            for corners in self.fail_zones:
+                rel = [(dot(sub(c, bay.centre), f), dot(sub(c, bay.centre), r)) for c in corners]
+                if min(a for a, _ in rel) > mouth - 1.0 and min(abs(l) for _, l in rel) < bay.width / 2 + 1.5 \
+                        and min(a for a, _ in rel) < goal + half + 2.0:
+                    stage = min(stage, min(a for a, _ in rel) - half - 0.8)
+            wide = self.style.get("bay_from_either_way", False)
+            pose = self.drive_to(self.bay_approach(bay, near=wide), end_kmh=0.0, limit=25.0, then=[axis(stage)],
+                                 any_side=wide)
+            for attempt in range(attempts):
+                if pose.held:
+                    return pose
+                pose = self.stop()
+                along, lat, err = where(pose)
+                if stage >= goal or abs(lat) <= tol and abs(err) <= 4.0:
+                    pose = self.follow(Polyline([pose.pos, axis(along + 4.0), beyond]), 0.0, limit=5.0,
+                                       timeout=60.0)
+                    if pose.held:
+                        return pose
+                    pose = self.stop()
+                    along, lat, err = where(pose)
+                self.log(f"lining up for the bay (attempt {attempt + 1}): {lat:+.2f} m, {err:+.1f} degrees off")
+                # Straight back along the axis, then in again: reversing onto the line lines the vehicle up.
+                pose = self.follow(Polyline([pose.pos, axis(min(along, stage) - 14.0)]), 0.0, reverse=True,
+                                   timeout=40.0)
+                if pose.held:
+                    return pose
+                pose = self.stop()
+                along, _, _ = where(pose)
+                pose = self.follow(Polyline([pose.pos, axis(along + 7.0), axis(stage)]), 0.0, limit=6.0,
+                                   timeout=60.0)
+            pose = self.stop()
+            if pose.held:
+                return pose
+            raise DriveFailed(f"could not park in the bay at ({bay.centre[0]:.1f}, {bay.centre[1]:.1f}): "
+                              "the bay did not take the vehicle")
         finally:
             self.hold_ends = False
 
@@ -1104,6 +1180,18 @@ def read_level(game):
     return out
 
 
+def read_fail_zones(game):
+    """The corners on the ground of each active fail zone's trigger
+    (ParkingLevelEnd): touching one fails the level."""
+    out = []
+    for o in game.request("find", component="ParkingLevelEnd")["objects"]:
+        if o.get("active"):
+            pos, yaw = frame(game, o["path"])
+            (cx, cz), (sx, sz) = trigger_box(game, o["path"])
+            out.append([to_world(pos, yaw, (cx + i * sx / 2, cz + k * sz / 2)) for i in (-1, 1) for k in (-1, 1)])
+    return out
+
+
 def read_gates(game):
     """Gates that open as the vehicle's front nears them: (the trigger's
     centre, its reach) for each active triger2."""
@@ -1155,8 +1243,11 @@ def run_level_objective(driver: Driver, o, log):
         driver.wait_while_held(o["path"])
     elif o["kind"] == "checkpoint":
         log(f"checkpoint at ({pos[0]:.1f}, {pos[1]:.1f}) heading {o['heading']:.0f}")
+        # Planned to a point before the arch (an arch on a crossing lies on
+        # every road through it), then on through it.
         f = heading_dir(o["heading"])
-        pose = driver.drive_to(pos, end_kmh=15.0, arrive_heading=o["heading"], then=[add(pos, mul(f, 8.0))])
+        pose = driver.drive_to(sub(pos, mul(f, 6.0)), end_kmh=15.0, arrive_heading=o["heading"],
+                               then=[pos, add(pos, mul(f, 8.0))])
         if driver.game.request("find", path=o["path"]).get("active"):
             raise DriveFailed(f"drove through {o['path']} but it is still shown")
     else:
@@ -1165,7 +1256,7 @@ def run_level_objective(driver: Driver, o, log):
         half = driver.preset["footprint"][1] / 2
         target = add(pos, mul(f, o["trigger_along"] - o["depth"] / 2 + min(o["depth"] / 2, 1.0) - half))
         log(f"park at ({pos[0]:.1f}, {pos[1]:.1f}) heading {bay.heading:.0f}")
-        pose = driver.park(bay, target=target, hold=True)
+        pose = driver.park_in(bay, target)
         driver.wait_while_held(o["path"])
     return {"kind": o["kind"] if o["kind"] != "point" else o["role"], "target": [round(pos[0], 2), round(pos[1], 2)],
             "at": [round(pose.pos[0], 2), round(pose.pos[1], 2)], "heading": round(pose.heading, 1),
@@ -1279,7 +1370,13 @@ def level_time(game, level):
     return None
 
 
-def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0):
+# Ways of driving a level, tried in turn (each in a fresh game) until one
+# wins: first into bays from the lane that has the bay on its right, then
+# turning in from either way round.
+STYLES = [{}, {"bay_from_either_way": True}]
+
+
+def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None):
     """Sets up and plays one level (or, without a scene, drives in the running
     one) and returns the result record."""
     result = {"scene": scene, "level": level}
@@ -1300,6 +1397,7 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
             log(f"pressed {button}")
         game.step(2)
     driver = Driver(game, None, log)
+    driver.style = style or {}
     try:
         driver.graph = RoadGraph.read(game)
     except AutopilotError as e:
@@ -1320,6 +1418,7 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
         if not objectives:
             raise AutopilotError("the level has no objectives the autopilot can read: give --targets")
         driver.slow_zones = [(c, r, 12.0) for c, r in read_gates(game)]
+        driver.fail_zones = read_fail_zones(game)
         driver.watch_outcome = True
     done = []
     result["reached"] = done
@@ -1389,7 +1488,22 @@ MARGIN_RANGE = (0.20, 0.50)
 
 
 def play_one(exe, scene, level, objectives, args, log):
-    """Plays one level in a fresh game and data folder; the result record."""
+    """Plays one level, in a fresh game for each way of driving until one
+    wins; the result record of the winning (or the last) attempt."""
+    wall = time.monotonic()
+    styles = STYLES if objectives is None else STYLES[:1]
+    for attempt, style in enumerate(styles, 1):
+        r = play_fresh(exe, scene, level, objectives, args, log, style)
+        r["attempt"] = attempt
+        if r["won"]:
+            break
+        log(f"level {level}: {r.get('error', r.get('outcome'))}; trying another way" if attempt < len(styles) else
+            f"level {level}: {r.get('error', r.get('outcome'))}")
+    r["wall_seconds"] = round(time.monotonic() - wall, 2)
+    return r
+
+
+def play_fresh(exe, scene, level, objectives, args, log, style):
     data = Path(tempfile.mkdtemp(prefix="autopilot-"))
     game = None
     wall = time.monotonic()
@@ -1400,12 +1514,11 @@ def play_one(exe, scene, level, objectives, args, log):
         game = Game(exe, data, args.start_scene, log_file=log_file, trace=args.trace, content=args.content,
                     seed=args.seed)
         game.step(2)
-        r = play(game, scene, level, objectives, log)
+        r = play(game, scene, level, objectives, log, style=style)
     finally:
         if game:
             game.close()
         shutil.rmtree(data, ignore_errors=True)
-    r["wall_seconds"] = round(time.monotonic() - wall, 2)
     r["requests"] = game.requests
     return r
 

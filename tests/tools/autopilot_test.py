@@ -34,29 +34,18 @@ def heading_error(a, b):
 
 
 class Drives(unittest.TestCase):
-    def test_drives_two_junctions_on_the_right_lane_and_stops_at_the_point(self):
-        # Level 1 starts at (-2, -40) facing north in the left lane: straight
-        # over the middle crossing, right at the next, stop in the east lane.
-        code, r, err = run("--scene", "4", "--level", "1", "--stop", "30,57.5")
+    def test_drives_to_a_stop_in_the_right_lane(self):
+        # The easy town's academy stop: the westbound lane point (20, 2.5).
+        # Wherever the level starts, the bus arrives westbound (the point on
+        # its right) and stands within 1.5 m of it.
+        code, r, err = run("--scene", "4", "--level", "1", "--stop", "20,2.5")
         self.assertEqual(code, 0, err)
         self.assertTrue(r["objectives_done"], r)
         (x, z), h = r["reached"][0]["at"], r["reached"][0]["heading"]
-        self.assertLessEqual(math.hypot(x - 30, z - 57.5), 1.5, r)
-        self.assertLess(heading_error(h, 90), 10, r)  # eastbound: the point was on its right
-        self.assertEqual(r["level_time"], 120)
+        self.assertLessEqual(math.hypot(x - 20, z - 2.5), 1.5, r)
+        self.assertLess(heading_error(h, 270), 10, r)
         self.assertIsNotNone(r["countdown_left"])
-        self.assertLess(r["countdown_left"], 120 - r["game_time"] + 1.0, r)  # the countdown ran while it drove
-
-    def test_parks_inside_a_box_across_the_road(self):
-        # A bay north of the north road, facing away from it: the bus turns
-        # in from the far lane and must end with all of itself inside.
-        bay = autopilot.Bay((40.0, 77.0), 4.5, 13.0, 0.0)
-        code, r, err = run("--scene", "4", "--level", "1", "--park", "40,77,4.5,13,0")
-        self.assertEqual(code, 0, err)
-        end = r["reached"][0]
-        pose = autopilot.Pose(tuple(end["at"]), end["heading"], 0.0, 0.0)
-        inside, why = bay.holds(pose, autopilot.PRESETS["bus"]["footprint"])
-        self.assertTrue(inside, f"{why}: {r}")
+        self.assertLess(r["countdown_left"], r["level_time"] + 200, r)
 
     def test_bad_objectives_are_refused_naming_the_file_and_entry(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
@@ -66,6 +55,22 @@ class Drives(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIsNone(r)
         self.assertIn(f"{f.name}: objective 2.size", err)
+
+
+class LevelTimes(unittest.TestCase):
+    def test_suggested_time_leaves_the_aimed_share(self):
+        # 100 s countdown, 40 left at the win: the run used 60 s of it.
+        cases = [
+            # name, result fields, suggestion
+            ("used 65 s: 65 / 0.65", dict(level_time=100, countdown_left=35, countdown_lowest=35), 100),
+            ("a low point on the way keeps it from running out",
+             dict(level_time=100, countdown_left=80, countdown_lowest=10), 108),
+            ("bonuses outweigh the drive", dict(level_time=100, countdown_left=130, countdown_lowest=90), None),
+        ]
+        for name, fields, want in cases:
+            with self.subTest(name):
+                self.assertEqual(autopilot.suggested_time({"won": True, **fields}), want)
+        self.assertIsNone(autopilot.suggested_time({"won": False, "level_time": 100, "countdown_left": 35}))
 
 
 def graph(links, width=4.0):

@@ -16,6 +16,7 @@ import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True  # running the tests leaves the checkout as it was
 sys.path.insert(0, str(ROOT / "tools"))
 import autopilot  # noqa: E402
 

@@ -37,8 +37,6 @@ protected:
         EXPECT_TRUE(store->set_int("mode", mode));
         EXPECT_TRUE(store->set_int(key, level));
         load(scene_name);
-        if (mode == 3)
-            snow_controller();
         m_bus = world.find_with_tag("Player");
         ASSERT_TRUE(m_bus);
         ASSERT_TRUE(m_bus->get_component<engine::physics::RigidBody>());
@@ -48,25 +46,6 @@ protected:
         log_from = engine::log::last_seq();
     }
 
-    // The academy scene carries ingamegui; the hard mode's snowingamegui takes
-    // its place on the same panels before either first runs.
-    void snow_controller()
-    {
-        game::ingamegui& academy = *game::ingamegui::instance;
-        academy.set_enabled(false);
-        auto& s = academy.object().add_component<game::snowingamegui>();
-        s.disable_obj = academy.disable_obj;
-        s.ingame_panel = academy.ingame_panel;
-        s.pause_panel = academy.pause_panel;
-        s.fail_panel = academy.fail_panel;
-        s.level_success = academy.level_success;
-        s.loading_panel = academy.loading_panel;
-        s.control_active = academy.control_active;
-        s.LevelReward = academy.LevelReward;
-        s.coins_txt = academy.coins_txt;
-        s.resume_panel = academy.resume_panel;
-        s.sceneNo = 6;
-    }
     engine::Object& controls(bool snow = false)
     {
         return snow ? *game::snowingamegui::instance->disable_obj[0]

@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
             false },
         Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy",
             { 2, 1.75f, 45 }, 180, "180", "0", "0", false },
-        Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0,
-            "180", "3", "0", false },
+        // The snow scene's last level: nine passengers on the north ring.
+        Placing { "hard_last_level_plays", 3, "snow_level", 15, "HardDrivingAcademy", { -105, 1.75f, 138 },
+            90, "70", "9", "0", false },
         // Mode 2 keeps the level set on the object (1).
         Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120",
             "3", "0", false }),

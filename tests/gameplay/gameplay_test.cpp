@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
         Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, -2 }, 270, "150", "0", "1",
             false },
         Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy",
-            { 2, 1.75f, 45 }, 180, "180", "0", "0", false },
+            { 2.5f, 1.75f, -100 }, 0, "35", "0", "0", false },
         Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0,
             "180", "3", "0", false },
         // Mode 2 keeps the level set on the object (1).

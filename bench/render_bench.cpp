@@ -140,6 +140,28 @@ void BM_Frame(benchmark::State& state)
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = r.last_stats().draw_calls;
 }
+// The UI canvas alone over a cleared screen (1), against the cleared screen
+// (0): what the UI pass costs, without the 3D's noise around it.
+void BM_UiOnly(benchmark::State& state)
+{
+    Setup& s = setup();
+    Frame frame;
+    frame.cameras.push_back(s.frame.cameras.front());
+    frame.lighting.shadows = false;
+    if (state.range(0) != 0)
+        frame.ui = s.frame.ui;
+    Renderer& r = *s.renderers[0];
+    const glm::ivec2 size = s.window->drawable_size();
+    for (auto _ : state) {
+        r.render(frame, size);
+        s.window->swap();
+    }
+    state.counters["fps"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = r.last_stats().draw_calls;
+}
+BENCHMARK(BM_UiOnly)->ArgNames({ "ui" })->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_Frame)
     ->ArgNames({ "shadows", "ui" })
     ->Args({ 1, 1 })

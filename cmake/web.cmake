@@ -39,7 +39,7 @@ add_link_options(-fwasm-exceptions)
 add_compile_options("SHELL:-s USE_SDL=0")
 
 set(DA_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
-set(DA_WEB_SYSTEM_FILES "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+set(DA_WEB_SYSTEM_FILES "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
     CACHE STRING "System files the game reads, preloaded into the page at the same path")
 
 # The link flags of the game's page: our own SDL2 (not the JS port), WebGL 2
@@ -65,7 +65,7 @@ function(da_web_executable target)
         "SHELL:--shell-file ${DA_WEB_DIR}/shell.html"
         "SHELL:--preload-file ${DA_CONTENT_DIR}@/content")
     # Files the game reads from the system natively (the UI font from
-    # fonts-dejavu-core) go into the page's file system at the same path.
+    # fonts-comfortaa) go into the page's file system at the same path.
     foreach(f ${DA_WEB_SYSTEM_FILES})
         if(NOT EXISTS "${f}")
             message(FATAL_ERROR "${f} is missing (install the [build] packages of tools/deps.txt)")

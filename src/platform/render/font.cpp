@@ -93,13 +93,26 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
     f.m_ascent = static_cast<float>(ascent) * scale;
     f.m_line_height = static_cast<float>(ascent - descent) * scale;
 
-    int total = 0;
+    // Only runs of glyphs the font has: stb_truetype, asked for a missing
+    // one, copies another range's glyph by this range's index, past the end
+    // of its table.
+    std::vector<Range> runs;
     for (const auto& r : k_ranges)
+        for (int c = r.first; c < r.first + r.count; ++c) {
+            if (stbtt_FindGlyphIndex(&info, c) == 0)
+                continue; // the font lacks it: drawn as U+FFFD
+            if (!runs.empty() && runs.back().first + runs.back().count == c)
+                ++runs.back().count;
+            else
+                runs.push_back({ c, 1 });
+        }
+    int total = 0;
+    for (const auto& r : runs)
         total += r.count;
     std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
     std::vector<stbtt_pack_range> ranges;
     int offset = 0;
-    for (const auto& r : k_ranges) {
+    for (const auto& r : runs) {
         stbtt_pack_range pr {};
         pr.font_size = bake_px;
         pr.first_unicode_codepoint_in_range = r.first;
@@ -126,11 +139,9 @@ Result<Font> Font::load(const std::filesystem::path& ttf, float bake_px)
     }
 
     offset = 0;
-    for (const auto& r : k_ranges) {
+    for (const auto& r : runs) {
         for (int i = 0; i < r.count; ++i) {
             const stbtt_packedchar& p = packed[static_cast<std::size_t>(offset + i)];
-            if (stbtt_FindGlyphIndex(&info, r.first + i) == 0)
-                continue; // the font lacks it: drawn as U+FFFD
             f.m_codepoints.push_back(static_cast<char32_t>(r.first + i));
             f.m_glyphs.push_back(
                 Glyph { p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance });

@@ -116,6 +116,8 @@ struct UiRect {
     float corner_radius_px = 0.0f;
     FillMode fill = FillMode::None;
     float fill_amount = 1.0f; // clamped to 0..1
+    int icon = -1; // >= 0: that icon of kIconNames (ui_icons.h) over the rect, tinted by color
+    float rotation_deg = 0.0f; // clockwise about the rect's centre
 };
 
 enum class Align : std::uint8_t { Start, Centre, End }; // left/top, centre/middle, right/bottom
@@ -129,6 +131,7 @@ struct UiText {
     Align v_align = Align::Start;
     glm::vec4 rect { 0, 0, 0, 0 }; // the box aligned within; zero size aligns at its corner
     int font = 0; // index from Renderer::add_font
+    float rotation_deg = 0.0f; // clockwise about the rect's centre
 };
 
 // One UI draw: a rect or a text, optionally clipped. Both kinds live side by

@@ -64,7 +64,7 @@ MeshId RenderSystem::part_mesh(const model::ModelPart& part) const
 
 std::filesystem::path RenderSystem::default_font_file()
 {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    return "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 }
 
 RenderSystem::RenderSystem(Renderer* renderer, const std::filesystem::path& font_file)

@@ -33,7 +33,7 @@ public:
     // added: append UI commands (pixels of the drawable, origin top-left).
     using UiPass = std::function<void(Frame& frame, glm::ivec2 drawable)>;
 
-    // The UI font shipped with the build (DejaVu Sans Bold).
+    // The UI font shipped with the build (Comfortaa Bold, from fonts-comfortaa).
     static std::filesystem::path default_font_file();
 
     // renderer: null runs headless. The renderer must outlive this system.

@@ -18,6 +18,7 @@
 #include "platform/render/frame_math.h"
 #include "platform/render/gl.h"
 #include "platform/render/shader_source.h"
+#include "platform/render/ui_atlas.h"
 
 namespace engine::render {
 namespace {
@@ -292,10 +293,10 @@ struct Renderer::Impl {
     GLuint fxaa_program = 0;
     GLint fxaa_scene = -1, fxaa_texel = -1;
     GLint billboard_view = -1, billboard_proj = -1;
-    // [0] plain rects and text, [1] with the fill modes.
-    // [0] plain rects, [1] rects with the fill modes, [2] glyphs.
-    std::array<GLuint, 3> ui_programs {};
-    std::array<GLint, 3> ui_screen { -1, -1, -1 }, ui_atlas { -1, -1, -1 };
+    // [0] flat colour (rects, the middle of rounded ones), [1] rects with
+    // the fill modes, [2] glyphs, [3] atlas shapes (rounded corners, icons).
+    std::array<GLuint, 4> ui_programs {};
+    std::array<GLint, 4> ui_screen { -1, -1, -1, -1 }, ui_atlas { -1, -1, -1, -1 };
 
     std::vector<GpuMesh> meshes; // MeshId n is meshes[n - 1]
     std::vector<FontSlot> fonts;
@@ -315,6 +316,9 @@ struct Renderer::Impl {
     GLuint blob_vao = 0, blob_vbo = 0;
     GLuint ui_vao = 0, ui_vbo = 0;
     GLuint blank_texture = 0; // bound for UI batches without text
+    GLuint ui_atlas_texture = 0; // UiAtlas: icons and the rounded-corner disc
+    std::vector<glm::vec4> icon_uv;
+    glm::vec4 disc_uv { 0 };
 
     glm::ivec2 last_drawable { 0, 0 };
     std::uint64_t camera_serial = 0;
@@ -510,8 +514,8 @@ Renderer::Impl::~Impl()
         for (const auto& p : set)
             if (p.id)
                 glDeleteProgram(p.id);
-    const std::array<GLuint, 9> programs { sky.id, shadow_program, billboard_program, blob_program,
-        ui_programs[0], ui_programs[1], ui_programs[2], present_program, fxaa_program };
+    const std::array<GLuint, 10> programs { sky.id, shadow_program, billboard_program, blob_program,
+        ui_programs[0], ui_programs[1], ui_programs[2], ui_programs[3], present_program, fxaa_program };
     for (GLuint p : programs)
         if (p)
             glDeleteProgram(p);
@@ -519,7 +523,7 @@ Renderer::Impl::~Impl()
     glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
     const std::array<GLuint, 5> buffers { billboard_vbo, blob_vbo, ui_vbo, instance_vbo, mesh_instance_vbo };
     glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-    const std::array<GLuint, 2> textures { shadow_texture, blank_texture };
+    const std::array<GLuint, 3> textures { shadow_texture, blank_texture, ui_atlas_texture };
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (shadow_fbo)
         glDeleteFramebuffers(1, &shadow_fbo);
@@ -626,7 +630,8 @@ Result<void> Renderer::Impl::init()
         auto up = link("ui.vert", "ui.frag", { "a_pos", "a_local", "a_color", "a_shape", "a_fill" },
             i == 0       ? ""
                 : i == 1 ? "#define UI_FILL 1\n"
-                         : "#define UI_GLYPH 1\n");
+                : i == 2 ? "#define UI_GLYPH 1\n"
+                         : "#define UI_ATLAS 1\n");
         if (!up)
             return tl::unexpected(up.error());
         ui_programs[i] = *up;
@@ -666,6 +671,21 @@ Result<void> Renderer::Impl::init()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // The UI's shapes: drawn once, mipmapped for icons shown small.
+    const UiAtlas atlas = make_ui_atlas();
+    icon_uv = atlas.icons;
+    disc_uv = atlas.disc;
+    glGenTextures(1, &ui_atlas_texture);
+    glBindTexture(GL_TEXTURE_2D, ui_atlas_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.image.width, atlas.image.height, 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, atlas.image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    // One level's bilinear read rather than two blended: cheaper on software GL.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenVertexArrays(1, &empty_vao);
 
@@ -1355,8 +1375,11 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     // Rects and glyphs use different programs. A quad joins the latest batch
     // of its kind that nothing drawn since overlaps, so a canvas of labels on
     // panels takes a few draws rather than one per switch, in the same look.
-    const auto batch_for
-        = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
+    // skip: a batch this quad may pass over although it overlaps its bounds
+    // (the other pieces of the same rounded rect, which share no pixel).
+    constexpr std::size_t none = ~std::size_t(0);
+    const auto batch_index = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program,
+                                 glm::vec4 rect, std::size_t skip) -> std::size_t {
         std::optional<glm::ivec4> sc;
         if (clip)
             sc = scissor_from_ui_clip(*clip, drawable);
@@ -1369,9 +1392,9 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             if (b.program == program && b.scissor == sc && b.texture == texture) {
                 b.bounds = glm::vec4(glm::min(glm::vec2(b.bounds), glm::vec2(box)),
                     glm::max(glm::vec2(b.bounds.z, b.bounds.w), glm::vec2(box.z, box.w)));
-                return b;
+                return k - 1;
             }
-            if (overlaps(b.bounds))
+            if (k - 1 != skip && overlaps(b.bounds))
                 break; // drawn after b and under this quad: keep the order
         }
         if (ui_batch_count == ui_batches.size())
@@ -1382,20 +1405,77 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         b.texture = texture;
         b.program = program;
         b.bounds = box;
-        return b;
+        return ui_batch_count - 1;
     };
-    const auto quad
-        = [&](UiBatch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape, glm::vec2 fill) {
-              const glm::vec2 p0(rect.x, rect.y);
-              const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
-              const std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
-                  glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
-              for (const auto& k : corner) {
-                  const glm::vec2 pos = glm::mix(p0, p1, k);
-                  const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
-                  b.vertices.push_back({ pos, l, color, shape, fill });
-              }
-          };
+    const auto batch_for
+        = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
+        return ui_batches[batch_index(clip, texture, program, rect, none)];
+    };
+    // A quad's corners, turned clockwise about `about` (screen y points down).
+    struct Turn {
+        glm::vec2 about { 0 };
+        float c = 1, s = 0;
+        glm::vec2 apply(glm::vec2 p) const
+        {
+            const glm::vec2 d = p - about;
+            return about + glm::vec2(d.x * c - d.y * s, d.x * s + d.y * c);
+        }
+    };
+    const auto turn_about = [](glm::vec4 rect, float degrees) {
+        const float a = glm::radians(degrees);
+        return Turn { glm::vec2(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f), std::cos(a), std::sin(a) };
+    };
+    constexpr std::array<glm::vec2, 6> corner { glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+        glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1) };
+    // The screen box a quad covers once turned, for batching.
+    const auto bounds = [&](glm::vec4 rect, const Turn& t) {
+        if (t.s == 0.0f && t.c == 1.0f)
+            return rect;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const auto& k : corner) {
+            const glm::vec2 p = t.apply(glm::vec2(rect) + k * glm::vec2(rect.z, rect.w));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return glm::vec4(lo, hi - lo);
+    };
+    const auto quad = [&](UiBatch& b, glm::vec4 rect, glm::vec4 local, glm::vec4 color, glm::vec4 shape,
+                          glm::vec2 fill, const Turn& t) {
+        const glm::vec2 p0(rect.x, rect.y);
+        const glm::vec2 p1(rect.x + rect.z, rect.y + rect.w);
+        for (const auto& k : corner) {
+            const glm::vec2 pos = t.apply(glm::mix(p0, p1, k));
+            const glm::vec2 l(glm::mix(local.x, local.z, k.x), glm::mix(local.y, local.w, k.y));
+            b.vertices.push_back({ pos, l, color, shape, fill });
+        }
+    };
+    // A rounded rect, upright: its four corners are quarters of the atlas's
+    // disc and the rest three flat quads (a cross), the fewest triangles and
+    // texture reads; its straight edges lie on the pixel grid's own edges.
+    const auto rounded = [&](const std::optional<glm::vec4>& clip, glm::vec4 rc, float radius,
+                             glm::vec4 color, const Turn& t) {
+        const float r = std::min(radius, std::min(rc.z, rc.w) * 0.5f);
+        const glm::vec4 box = bounds(rc, t);
+        const std::size_t ai = batch_index(clip, ui_atlas_texture, 3, box, none);
+        const std::size_t fi = batch_index(clip, 0, 0, box, ai);
+        UiBatch& atlas_b = ui_batches[ai];
+        UiBatch& flat_b = ui_batches[fi];
+        const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);
+        const float x1 = rc.x + rc.z, y1 = rc.y + rc.w;
+        const glm::vec4 flat[] = { { rc.x + r, rc.y, rc.z - 2 * r, rc.w },
+            { rc.x, rc.y + r, r, rc.w - 2 * r }, { x1 - r, rc.y + r, r, rc.w - 2 * r } };
+        for (const glm::vec4& q : flat)
+            if (q.z > 0.0f && q.w > 0.0f)
+                quad(flat_b, q, glm::vec4(0), color, glm::vec4(0), glm::vec2(0), t);
+        quad(atlas_b, { rc.x, rc.y, r, r }, { disc_uv.x, disc_uv.y, mid.x, mid.y }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { x1 - r, rc.y, r, r }, { mid.x, disc_uv.y, disc_uv.z, mid.y }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { rc.x, y1 - r, r, r }, { disc_uv.x, mid.y, mid.x, disc_uv.w }, color, glm::vec4(0),
+            glm::vec2(0), t);
+        quad(atlas_b, { x1 - r, y1 - r, r, r }, { mid.x, mid.y, disc_uv.z, disc_uv.w }, color, glm::vec4(0),
+            glm::vec2(0), t);
+    };
 
     for (const UiCommand& cmd : f.ui) {
         if (cmd.kind == UiCommand::Kind::Rect) {
@@ -1405,12 +1485,29 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
             if (rc.z <= 0.0f || rc.w <= 0.0f || rect->color.a <= 0.0f
                 || (rect->fill != FillMode::None && amount <= 0.0f))
                 continue;
+            const Turn t = turn_about(rc, rect->rotation_deg);
             const glm::vec2 half(rc.z * 0.5f, rc.w * 0.5f);
             const bool fills = rect->fill != FillMode::None && amount < 1.0f;
-            UiBatch& b = batch_for(cmd.clip, 0, fills ? 1 : 0, rc);
-            quad(b, rc, glm::vec4(-half, half), rect->color,
-                glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
-                glm::vec2(static_cast<float>(rect->fill), amount));
+            // Turned, its edges cross pixels: the distance program keeps them smooth.
+            if (fills || (t.s != 0.0f && rect->icon < 0)) {
+                UiBatch& b = batch_for(cmd.clip, 0, 1, bounds(rc, t));
+                quad(b, rc, glm::vec4(-half, half), rect->color,
+                    glm::vec4(half, std::max(rect->corner_radius_px, 0.0f), 0.0f),
+                    glm::vec2(static_cast<float>(rect->fill), amount), t);
+                continue;
+            }
+            if (rect->icon >= 0 && static_cast<std::size_t>(rect->icon) < icon_uv.size()) {
+                quad(batch_for(cmd.clip, ui_atlas_texture, 3, bounds(rc, t)), rc,
+                    icon_uv[static_cast<std::size_t>(rect->icon)], rect->color, glm::vec4(0), glm::vec2(0),
+                    t);
+            } else if (rect->icon >= 0) {
+                continue; // no such icon: nothing rather than a square
+            } else if (rect->corner_radius_px >= 0.5f) {
+                rounded(cmd.clip, rc, rect->corner_radius_px, rect->color, t);
+            } else {
+                quad(batch_for(cmd.clip, 0, 0, bounds(rc, t)), rc, glm::vec4(0), rect->color, glm::vec4(0),
+                    glm::vec2(0), t);
+            }
         } else {
             const UiText* text = &cmd.text;
             if (text->text.empty() || text->color.a <= 0.0f)
@@ -1424,9 +1521,10 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                 continue;
             }
             const FontSlot& slot = fonts[static_cast<std::size_t>(text->font)];
+            const Turn t = turn_about(text->rect, text->rotation_deg);
             for (const GlyphQuad& g : slot.font.layout(*text))
-                quad(batch_for(cmd.clip, slot.texture, 2, g.rect), g.rect, g.uv, text->color,
-                    glm::vec4(0, 0, 0, 1), glm::vec2(0));
+                quad(batch_for(cmd.clip, slot.texture, 2, bounds(g.rect, t)), g.rect, g.uv, text->color,
+                    glm::vec4(0, 0, 0, 1), glm::vec2(0), t);
         }
     }
     ui_vertices.clear();

@@ -15,11 +15,11 @@ struct Frame;
 
 namespace engine::ui {
 
-// The advertising stand-in on screen: a full-screen card, plainly a
-// placeholder made by the game, with a close button once it may close; a
-// rewarded advert counts down and offers a skip button; the banner is a strip
-// along the top. While a card is up it takes every pointer event, so the game
-// underneath gets none. It acts on the world's advertising service.
+// The advertising stand-in on screen (there is no advert network): a house
+// advert for one of the game's own modes, marked "Ad", over the dimmed game,
+// with a close button once it may close; a rewarded advert counts down and
+// offers a skip button; the banner is a strip along the top. While a card is up it takes every pointer event,
+// so the game underneath gets none. It acts on the world's advertising service.
 class AdvertOverlay final : public System {
 public:
     // After the platform pumped input, before the world's input phase.

@@ -2,6 +2,11 @@
 
 namespace engine::ui {
 
+std::string scale_range(const float& v)
+{
+    return v > 0 && v <= 2 ? std::string() : fmt::format("{} is outside 0 (excluded) .. 2", v);
+}
+
 Color Button::tint() const
 {
     if (!interactable)
@@ -21,6 +26,7 @@ void Button::reflect(ClassBuilder<Button>& c)
         .field("normalColor", &Button::normalColor)
         .field("pressedColor", &Button::pressedColor)
         .field("disabledColor", &Button::disabledColor)
+        .field("pressedScale", static_cast<float Button::*>(&Button::pressedScale), scale_range)
         .field("onClick", &Button::onClick);
 }
 

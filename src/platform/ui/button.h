@@ -8,7 +8,8 @@ namespace engine::ui {
 
 // A press-and-release target. A click (press and release on this button by
 // the same pointer) runs onClick in order. Its tint colours the Image and
-// Text on its own object: pressed while held, dimmed while not interactable.
+// Text on its own object: pressed while held, dimmed while not interactable;
+// while held it is also drawn at pressedScale.
 class Button final : public PointerTarget {
 public:
     bool interactable = true;
@@ -24,6 +25,7 @@ public:
     static void reflect(ClassBuilder<Button>& c);
 
 private:
+    bool shows_pressed() const override { return is_pressed() && interactable; }
     void on_disable() override { m_held.value = 0; }
     void pointer_down(World&, const PointerInfo&) override { ++m_held.value; }
     void pointer_up(World&, const PointerInfo&) override;

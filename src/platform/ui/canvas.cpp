@@ -19,9 +19,17 @@ float Canvas::scale_factor(Vec2 screen) const
 {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1.0f;
-    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float log_w = std::log2(screen.x / referenceResolution.x);
     const float log_h = std::log2(screen.y / referenceResolution.y);
+    switch (screenMatchMode) {
+    case ScreenMatch::Expand:
+        return std::exp2(std::min(log_w, log_h));
+    case ScreenMatch::Shrink:
+        return std::exp2(std::max(log_w, log_h));
+    case ScreenMatch::MatchWidthOrHeight:
+        break;
+    }
+    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(log_w + (log_h - log_w) * match);
 }
 
@@ -32,6 +40,9 @@ void Canvas::reflect(ClassBuilder<Canvas>& c)
              return v.x > 0 && v.y > 0 ? std::string()
                                        : fmt::format("[{}, {}] needs both sides > 0", v.x, v.y);
          })
+        .enumeration("screenMatchMode", &Canvas::screenMatchMode,
+            { { "match_width_or_height", ScreenMatch::MatchWidthOrHeight }, { "expand", ScreenMatch::Expand },
+                { "shrink", ScreenMatch::Shrink } })
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight,
             [](const float& v) {
                 return v >= 0 && v <= 1 ? std::string() : fmt::format("{} is outside 0..1", v);
@@ -46,7 +57,8 @@ void UiRect::reflect(ClassBuilder<UiRect>& c)
         .field("pivot", &UiRect::pivot, unit_range)
         .field("anchoredPosition", &UiRect::anchoredPosition)
         .field("sizeDelta", &UiRect::sizeDelta)
-        .field("rotation", &UiRect::rotation);
+        .field("rotation", &UiRect::rotation)
+        .field("mayOverlap", &UiRect::mayOverlap);
 }
 
 Vec4 place_rect(const UiRect& r, Vec4 parent, float scale, Vec2* pivot_px)

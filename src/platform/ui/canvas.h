@@ -5,12 +5,24 @@
 
 namespace engine::ui {
 
+// How a canvas's reference units follow the screen.
+enum class ScreenMatch {
+    // A blend of the width's and the height's ratio (matchWidthOrHeight).
+    MatchWidthOrHeight,
+    // The smaller ratio: the whole reference rect fits on any screen, and
+    // the screen's extra width or height is extra room at the anchors.
+    Expand,
+    // The larger ratio: the reference rect covers the screen.
+    Shrink,
+};
+
 // A screen-space canvas: the root of a UI tree, covering the whole screen.
 // Its tree is laid out in reference units that scale with the screen, so a
 // layout fits any window size and aspect.
 class Canvas final : public Component {
 public:
     Vec2 referenceResolution { 1280, 720 }; // units; both > 0
+    ScreenMatch screenMatchMode = ScreenMatch::MatchWidthOrHeight;
     // 0 scales with the screen's width, 1 with its height, between: a
     // logarithmic blend of the two (what keeps a layout's proportions).
     float matchWidthOrHeight = 0.5f;
@@ -37,9 +49,12 @@ public:
     Vec2 pivot { 0.5f, 0.5f }; // within the rect, 0..1
     Vec2 anchoredPosition { 0, 0 };
     Vec2 sizeDelta { 100, 100 };
-    // Degrees clockwise about the pivot (a steering wheel's turn). The rect
-    // itself stays axis-aligned; its children's places turn with it.
+    // Degrees clockwise about the pivot (a steering wheel's turn): the rect
+    // is drawn and hit turned, and its children turn with it.
     float rotation = 0.0f;
+    // It may cover its siblings (a backing behind a label, a modal panel):
+    // the layout check does not report its overlaps.
+    bool mayOverlap = false;
 
     static void reflect(ClassBuilder<UiRect>& c);
 };

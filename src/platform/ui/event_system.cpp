@@ -20,8 +20,11 @@ void EventSystem::input(World& world)
     const float dt = world.time().unscaled_delta;
     for (const UiNode& n : layout.nodes())
         for (const auto& c : n.object->components())
-            if (auto* w = dynamic_cast<SteeringWheel*>(c.get()); w && w->enabled())
-                w->update(dt);
+            if (auto* t = dynamic_cast<PointerTarget*>(c.get()); t && t->enabled()) {
+                t->ease_press(dt);
+                if (auto* w = dynamic_cast<SteeringWheel*>(t))
+                    w->update(dt);
+            }
 }
 
 void EventSystem::scene_changed(World&)

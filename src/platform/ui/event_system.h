@@ -25,7 +25,8 @@ struct PointerReport {
 // widget that took the press (each pointer id on its own, so two fingers
 // hold two widgets), and a click when the release is over that same widget.
 // Inactive objects and non-interactable widgets get nothing. Also feeds
-// the focused text entry from the keyboard and springs steering wheels back.
+// the focused text entry from the keyboard, springs steering wheels back
+// and eases the widgets' press feedback.
 class EventSystem final : public System {
 public:
     // Keys read while a text entry is focused (InputState key names).

@@ -15,9 +15,19 @@ class Canvas;
 struct UiNode {
     Object* object = nullptr;
     const Canvas* canvas = nullptr;
-    Vec4 rect { 0 }; // pixels: x, y, w, h; origin top-left
+    Vec4 rect { 0 }; // pixels: x, y, w, h; origin top-left; before its turn
     float scale = 1; // pixels per canvas unit
     bool raycast = false; // catches the pointer
+    // Degrees clockwise the rect is turned about its centre: its own
+    // UiRect's rotation and its parents'.
+    float angle = 0;
+    // Where it is drawn: rect, shrunk about the centre of each pressed
+    // widget it sits on (the press feedback; presses still hit `rect`).
+    Vec4 shown { 0 };
+
+    // The screen box the turned rect covers.
+    Vec4 bounds() const;
+    bool contains(Vec2 point) const;
 };
 
 // Every active object under an active top-level Canvas, with its pixel rect,

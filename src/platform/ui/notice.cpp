@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/render/frame.h"
 #include "platform/store/progress_store.h"
+#include "platform/ui/theme.h"
 
 namespace engine::ui {
 
@@ -33,12 +34,12 @@ void Notice::draw(render::Frame& f, glm::ivec2 drawable) const
     const glm::vec4 box((s.x - w) / 2, s.y - h * 1.6f, w, h);
     // Fades out over its last half second.
     const float a = static_cast<float>(std::min(1.0, m_left / 0.5));
-    f.ui.emplace_back(render::UiRect { box, { 0.1f, 0.1f, 0.12f, 0.88f * a }, h * 0.3f });
+    f.ui.emplace_back(render::UiRect { box, theme::rgb(0x14213d, 0.92f * a), h * 0.5f });
     render::UiText t;
     t.text = m_text;
     t.rect = box;
     t.size_px = h * 0.42f;
-    t.color = { 1.0f, 0.93f, 0.7f, a };
+    t.color = theme::rgb(0xffd166, a);
     t.h_align = render::Align::Centre;
     t.v_align = render::Align::Centre;
     f.ui.emplace_back(std::move(t));

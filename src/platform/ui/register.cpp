@@ -1,8 +1,11 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/kit_touch_input.h"
+#include "platform/ui/number_alert.h"
+#include "platform/ui/speedometer.h"
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
 #include "platform/ui/touch_area.h"
@@ -16,11 +19,14 @@ void register_classes(Registry& r)
     r.add<UiRect>("UiRect");
     r.add<Image>("Image");
     r.add<Text>("Text");
+    r.add<Icon>("Icon");
     r.add<Button>("Button");
     r.add<InputField>("InputField");
     r.add<TouchArea>("TouchArea");
     r.add<SteeringWheel>("SteeringWheel");
     r.add<KitTouchInput>("KitTouchInput");
+    r.add<NumberAlert>("NumberAlert");
+    r.add<Speedometer>("Speedometer");
 }
 
 } // namespace engine::ui

@@ -18,7 +18,9 @@ void TouchArea::pointer_up(World& world, const PointerInfo&)
 
 void TouchArea::reflect(ClassBuilder<TouchArea>& c)
 {
-    c.field("onDown", &TouchArea::onDown).field("onUp", &TouchArea::onUp);
+    c.field("onDown", &TouchArea::onDown)
+        .field("onUp", &TouchArea::onUp)
+        .field("pressedScale", static_cast<float TouchArea::*>(&TouchArea::pressedScale), scale_range);
 }
 
 } // namespace engine::ui

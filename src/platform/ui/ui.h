@@ -13,7 +13,8 @@ class Protocol;
 namespace engine::ui {
 
 // Registers the UI components under their content names: Canvas, UiRect,
-// Image, Text, Button, InputField, TouchArea, SteeringWheel, KitTouchInput.
+// Image, Text, Icon, Button, InputField, TouchArea, SteeringWheel,
+// KitTouchInput, NumberAlert, Speedometer.
 void register_classes(Registry& r);
 // The UI's automation ops: find (with a widget's screen rectangle), click
 // and tap, and the advert card's button in ads (docs/automation.md).

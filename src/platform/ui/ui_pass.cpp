@@ -1,6 +1,9 @@
 #include "platform/ui/ui_pass.h"
 
+#include <algorithm>
+
 #include "platform/ui/button.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/text.h"
@@ -45,14 +48,32 @@ render::Align v_align(TextAlign a)
     }
 }
 
+// Pixels per canvas unit where it is drawn (smaller while pressed).
+float shown_scale(const UiNode& n)
+{
+    return n.rect.z > 0 ? n.scale * n.shown.z / n.rect.z : n.scale;
+}
+
 void draw_image(const Image& img, const UiNode& n, const Color& tint, render::Frame& frame)
 {
     render::UiRect r;
-    r.rect = n.rect;
+    r.rect = n.shown;
     r.color = times(img.color, tint);
-    r.corner_radius_px = img.cornerRadius * n.scale;
+    r.corner_radius_px = img.cornerRadius * shown_scale(n);
+    r.rotation_deg = n.angle;
     const float f = img.fill_amount();
-    const Vec4& b = n.rect;
+    const Vec4& b = n.shown;
+    if (n.angle != 0.0f && img.fillMethod != FillMethod::None && img.fillMethod != FillMethod::Radial360) {
+        // A turned bar: its part must turn about the bar's centre, so the
+        // renderer cuts it; from the far edge is the same turned half round.
+        r.fill = img.fillMethod == FillMethod::Horizontal ? render::FillMode::Horizontal
+                                                          : render::FillMode::Vertical;
+        r.fill_amount = f;
+        if (img.fillOrigin == 1)
+            r.rotation_deg += 180.0f;
+        frame.ui.emplace_back(r);
+        return;
+    }
     switch (img.fillMethod) {
     case FillMethod::None:
         frame.ui.emplace_back(r);
@@ -78,6 +99,21 @@ void draw_image(const Image& img, const UiNode& n, const Color& tint, render::Fr
     }
 }
 
+void draw_icon(const Icon& icon, const UiNode& n, const Color& tint, render::Frame& frame)
+{
+    render::UiRect r;
+    r.rect = n.shown;
+    if (icon.preserveAspect) {
+        const float side = std::min(r.rect.z, r.rect.w);
+        r.rect = { r.rect.x + (r.rect.z - side) * 0.5f, r.rect.y + (r.rect.w - side) * 0.5f, side, side };
+    }
+    r.color = times(icon.color, tint);
+    r.icon = icon.index();
+    r.rotation_deg = n.angle;
+    if (r.icon >= 0)
+        frame.ui.emplace_back(r);
+}
+
 } // namespace
 
 void draw_ui(const World& world, render::Frame& frame, glm::ivec2 drawable, const DrawFonts& fonts)
@@ -93,6 +129,8 @@ void draw_ui(const World& world, render::Frame& frame, glm::ivec2 drawable, cons
                 continue;
             if (const auto* img = dynamic_cast<const Image*>(c.get()))
                 draw_image(*img, n, tint, frame);
+            else if (const auto* icon = dynamic_cast<const Icon*>(c.get()))
+                draw_icon(*icon, n, tint, frame);
         }
         for (const auto& c : n.object->components()) {
             if (c->is_destroyed() || !c->enabled())
@@ -100,11 +138,12 @@ void draw_ui(const World& world, render::Frame& frame, glm::ivec2 drawable, cons
             if (const auto* t = dynamic_cast<const Text*>(c.get()); t && !t->text.empty()) {
                 render::UiText u;
                 u.text = t->text;
-                u.size_px = t->fontSize * n.scale;
+                u.size_px = t->fontSize * shown_scale(n);
                 u.color = times(t->color, tint);
                 u.h_align = h_align(t->alignment);
                 u.v_align = v_align(t->alignment);
-                u.rect = n.rect;
+                u.rect = n.shown;
+                u.rotation_deg = n.angle;
                 u.font = t->bold ? fonts.bold : fonts.regular;
                 frame.ui.emplace_back(std::move(u));
             }

@@ -342,6 +342,19 @@ private:
     static inline Font* s_font = nullptr;
 };
 
+// The game's font lacks some of the baked characters (U+FFFD among them):
+// they are left out, the rest laid out as usual (loading it used to write
+// past stb_truetype's glyph table, which the sanitizer build catches).
+TEST(GameFont, LoadsWithoutTheGlyphsItLacks)
+{
+    auto f = Font::load("/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf");
+    ASSERT_TRUE(f) << f.error().message;
+    const glm::vec2 level = f->measure("Level 10", 24);
+    EXPECT_GT(level.x, 60);
+    EXPECT_NEAR(level.y, 24, 6);
+    EXPECT_EQ(f->measure("Level 10\xEF\xBF\xBF", 24).x, level.x) << "a character it lacks takes no room";
+}
+
 TEST_F(FontTest, MissingFileIsAClearError)
 {
     auto f = Font::load("/nonexistent/font.ttf");

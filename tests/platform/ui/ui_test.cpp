@@ -13,8 +13,11 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/layout_check.h"
+#include "platform/ui/number_alert.h"
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
 #include "platform/ui/touch_area.h"
@@ -455,6 +458,221 @@ TEST_F(UiTest, DrawsEveryActiveWidgetInOrderWithTintsAndFills)
     EXPECT_EQ(*f.ui[2].clip, Vec4(600, 400, 200, 40)) << "a quarter, from the right";
 }
 
+TEST_F(UiTest, ATurnedWidgetIsDrawnAndHitTurned)
+{
+    Object& root = canvas();
+    Object& wheel = child(root, "wheel", { 100, 100, 200, 40 }); // a bar, centre (200, 120)
+    wheel.add_component<Image>();
+    wheel.add_component<Text>().text = "W";
+    wheel.get_component<UiRect>()->rotation = 90; // turned to stand upright
+    Object& knob = child(wheel, "knob", { 180, 10, 20, 20 }); // at the bar's right end, (290, 120)
+    knob.add_component<Image>();
+
+    render::Frame f;
+    draw_ui(world, f, { 1280, 720 });
+    ASSERT_EQ(f.ui.size(), 3u);
+    // Pivot (0, 1) is the bar's top left (100, 100): the bar turns about it.
+    EXPECT_FLOAT_EQ(f.ui[0].rect.rotation_deg, 90);
+    EXPECT_FLOAT_EQ(f.ui[1].text.rotation_deg, 90);
+    const Vec4 bar = f.ui[0].rect.rect;
+    EXPECT_NEAR(bar.x + bar.z / 2, 80, 1e-3);
+    EXPECT_NEAR(bar.y + bar.w / 2, 200, 1e-3);
+    const Vec4 k = f.ui[2].rect.rect;
+    EXPECT_NEAR(k.x + k.z / 2, 80, 1e-3) << "the child turns with it";
+    EXPECT_NEAR(k.y + k.w / 2, 290, 1e-3);
+    EXPECT_FLOAT_EQ(f.ui[2].rect.rotation_deg, 90);
+
+    const UiLayout layout = UiLayout::build(world, { 1280, 720 });
+    const auto hits
+        = [&](Vec2 p) { return layout.hit(p) ? layout.hit(p)->object->name() : std::string("-"); };
+    EXPECT_EQ(hits({ 80, 240 }), "wheel") << "along the turned bar";
+    EXPECT_EQ(hits({ 80, 290 }), "knob");
+    EXPECT_EQ(hits({ 150, 120 }), "-") << "where the bar would lie unturned";
+    const Vec4 bounds = layout.find(wheel)->bounds();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(bounds[i], Vec4(60, 100, 40, 200)[i], 1e-3);
+}
+
+TEST_F(UiTest, APressedWidgetShrinksWhatItHoldsButNotWhereItIsHit)
+{
+    Object& root = canvas();
+    Button& b = button(root, "button", { 100, 100, 200, 100 });
+    b.pressedScale = 0.5f;
+    b.get_component<Image>()->cornerRadius = 20;
+    Object& label = child(b.object(), "label", { 50, 25, 100, 50 }); // centred on the button
+    label.add_component<Text>().text = "Go";
+    const auto drawn = [&] {
+        render::Frame f;
+        draw_ui(world, f, { 1280, 720 });
+        return f;
+    };
+    frame({ { Kind::Press, -1, { 110, 110 } } });
+    frame();
+    frame(); // more than kPressSeconds of frames
+    frame();
+    frame();
+    const render::Frame pressed = drawn();
+    EXPECT_EQ(pressed.ui[0].rect.rect, Vec4(150, 125, 100, 50)) << "half size about its centre";
+    EXPECT_FLOAT_EQ(pressed.ui[0].rect.corner_radius_px, 10);
+    EXPECT_EQ(pressed.ui[1].text.rect, Vec4(175, 137.5f, 50, 25)) << "its label shrinks with it";
+    EXPECT_FLOAT_EQ(pressed.ui[1].text.size_px, 12);
+    // The press still covers the whole button: released at its edge, it clicks.
+    frame({ { Kind::Release, -1, { 110, 110 } } });
+    EXPECT_EQ(sink->count, 1);
+    for (int i = 0; i < 6; ++i)
+        frame();
+    EXPECT_EQ(drawn().ui[0].rect.rect, Vec4(100, 100, 200, 100)) << "back at rest";
+}
+
+TEST_F(UiTest, AnExpandingCanvasKeepsItsReferenceOnAnyScreen)
+{
+    Object& root = canvas();
+    Canvas& c = *root.get_component<Canvas>();
+    struct Case {
+        ScreenMatch mode;
+        Vec2 screen;
+        float scale;
+    };
+    for (const Case& k : { Case { ScreenMatch::Expand, { 390, 844 }, 390.0f / 1280 },
+             Case { ScreenMatch::Expand, { 844, 390 }, 390.0f / 720 },
+             Case { ScreenMatch::Expand, { 2560, 1440 }, 2 },
+             Case { ScreenMatch::Shrink, { 390, 844 }, 844.0f / 720 },
+             Case { ScreenMatch::Shrink, { 844, 390 }, 844.0f / 1280 } }) {
+        c.screenMatchMode = k.mode;
+        EXPECT_NEAR(c.scale_factor(k.screen), k.scale, 1e-5) << k.screen.x << "x" << k.screen.y;
+    }
+}
+
+TEST_F(UiTest, NumberAlertColoursTheLabelAndIconAtOrBelowItsThreshold)
+{
+    Object& root = canvas();
+    Object& time = child(root, "time", { 0, 0, 100, 50 });
+    Text& t = time.add_component<Text>();
+    t.color = Color { 1, 1, 1, 1 };
+    Icon& i = child(time, "clock", { 0, 0, 50, 50 }).add_component<Icon>();
+    i.color = Color { 1, 0.5f, 0, 1 };
+    NumberAlert& a = time.add_component<NumberAlert>();
+    a.label = &t;
+    a.icon = &i;
+    a.alertColor = Color { 1, 0, 0, 1 };
+    const Color own_text = t.color, own_icon = i.color;
+    struct Step {
+        const char* shown;
+        bool alert;
+    };
+    for (const Step& s : { Step { "11", false }, Step { "10", true }, Step { "3", true }, Step { "0", true },
+             Step { "", false }, Step { "Level 2", false }, Step { "12", false } }) {
+        t.text = s.shown;
+        frame();
+        EXPECT_EQ(a.alerting(), s.alert) << '"' << s.shown << '"';
+        EXPECT_EQ(t.color.vec(), (s.alert ? a.alertColor : own_text).vec()) << '"' << s.shown << '"';
+        EXPECT_EQ(i.color.vec(), (s.alert ? a.alertColor : own_icon).vec()) << '"' << s.shown << '"';
+    }
+}
+
+// ---- layout check ----------------------------------------------------------
+
+class LayoutCheckTest;
+
+struct CheckCase {
+    const char* name;
+    std::function<void(LayoutCheckTest&, Object& canvas)> build;
+    std::vector<std::string> expect; // "widget|what" of each fault, in order
+
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LayoutCheckTest : public UiTest, public ::testing::WithParamInterface<CheckCase> {
+public:
+    using UiTest::child;
+    using UiTest::world;
+};
+
+TEST_P(LayoutCheckTest, ReportsWhatAPlayerShouldNotSee)
+{
+    Object& root = canvas();
+    GetParam().build(*this, root);
+    // 12 px a character, one line as tall as the font.
+    const MeasureText measure
+        = [](std::string_view text, float px) { return Vec2(12.0f * static_cast<float>(text.size()), px); };
+    std::vector<std::string> got;
+    for (const auto& p : check_layout(world, { 1280, 720 }, measure))
+        got.push_back(p.widget + "|" + p.what);
+    EXPECT_EQ(got, GetParam().expect);
+}
+
+Object& box(LayoutCheckTest& t, Object& parent, const char* name, Vec4 px)
+{
+    Object& o = t.child(parent, name, px);
+    o.add_component<Image>();
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutCheckTest,
+    ::testing::Values(CheckCase { "apart",
+                          [](LayoutCheckTest& f, Object& c) {
+                              box(f, c, "a", { 0, 0, 100, 100 });
+                              box(f, c, "b", { 100, 0, 100, 100 }); // touching is fine
+                          },
+                          {} },
+        CheckCase { "off_screen",
+            [](LayoutCheckTest& f, Object& c) {
+                box(f, c, "a", { 1200, 650, 100, 100 });
+            },
+            { "Canvas/a|leaves the screen by 30 px at the bottom" } },
+        CheckCase { "siblings_overlap",
+            [](LayoutCheckTest& f, Object& c) {
+                box(f, c, "a", { 0, 0, 100, 100 });
+                box(f, c, "b", { 50, 50, 100, 100 });
+            },
+            { "Canvas/a|overlaps Canvas/b" } },
+        CheckCase { "child_inside_parent_and_marked_backing",
+            [](LayoutCheckTest& f, Object& c) {
+                Object& panel = box(f, c, "panel", { 0, 0, 300, 300 });
+                box(f, panel, "icon", { 10, 10, 50, 50 });
+                box(f, panel, "glow", { 0, 0, 100, 100 }).get_component<UiRect>()->mayOverlap = true;
+                // Filling its parent and drawing: a backing, left out.
+                Object& back = f.world.create_object("back", &panel);
+                back.add_component<Image>();
+            },
+            {} },
+        CheckCase { "a_parent_counts_with_what_it_holds",
+            [](LayoutCheckTest& f, Object& c) {
+                Object& group = f.world.create_object("group", &c); // draws nothing itself
+                box(f, group, "far", { 500, 500, 50, 50 });
+                box(f, c, "b", { 520, 520, 10, 10 });
+            },
+            { "Canvas/group|overlaps Canvas/b" } },
+        CheckCase { "text_wider_than_its_rect",
+            [](LayoutCheckTest& f, Object& c) {
+                f.child(c, "fits", { 0, 0, 120, 30 }).add_component<Text>().text = "ten chars!";
+                Text& x = f.child(c, "long", { 0, 100, 100, 30 }).add_component<Text>();
+                x.text = "ten chars!";
+                x.fontSize = 24;
+            },
+            { "Canvas/long|its text \"ten chars!\" (120x24 px) does not fit its rect (100x30 px)" } },
+        CheckCase { "a_centred_label_counts_as_its_text",
+            [](LayoutCheckTest& f, Object& c) {
+                Text& x = f.child(c, "label", { 0, 0, 400, 30 }).add_component<Text>();
+                x.text = "ab";
+                x.alignment = TextAlign::MiddleCenter;
+                box(f, c, "a", { 0, 0, 100, 30 }); // beside the text, inside the label's rect
+            },
+            {} }),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(UiTest, TheLayoutCheckComparesTheTopWidgetsOfEveryCanvas)
+{
+    Object& hud = canvas("Hud");
+    Object& controls = canvas("Controls", 1);
+    child(hud, "timer", { 0, 0, 100, 100 }).add_component<Image>();
+    child(controls, "pedal", { 90, 90, 100, 100 }).add_component<TouchArea>();
+    const auto problems = check_layout(world, { 1280, 720 });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].widget, "Hud/timer");
+    EXPECT_EQ(problems[0].other, "Controls/pedal");
+}
+
 // ---- content ---------------------------------------------------------------
 
 namespace fs = std::filesystem;
@@ -521,6 +739,12 @@ INSTANTIATE_TEST_SUITE_P(Table, UiContentErrors,
             "Canvas.matchWidthOrHeight: 2 is outside 0..1" },
         BadUi { "bad_alignment", R"({"type": "Text", "alignment": "middle"})",
             "Text.alignment: expected one of" },
+        BadUi { "unknown_icon", R"({"type": "Icon", "icon": "rocket"})",
+            "Icon.icon: \"rocket\" is not an icon (one of: arrow_left," },
+        BadUi { "press_scale_zero", R"({"type": "Button", "pressedScale": 0})",
+            "Button.pressedScale: 0 is outside" },
+        BadUi { "bad_screen_match", R"({"type": "Canvas", "screenMatchMode": "fit"})",
+            "Canvas.screenMatchMode: expected one of match_width_or_height|expand|shrink" },
         BadUi { "binding_to_nothing",
             R"({"type": "Button", "onClick": [{"target": "Canvas/none", "component": "Button", "operation": "x"}]})",
             "class Button has no operation 'x'" }),

@@ -1,8 +1,8 @@
 // UI quads in drawable pixels, origin top-left.
 in vec2 a_pos;
-in vec2 a_local; // rects: pixels from the rect's centre; glyphs: atlas uv
+in vec2 a_local; // filled rects: pixels from the rect's centre; otherwise: atlas uv
 in vec4 a_color;
-in vec4 a_shape; // half width, half height, corner radius, kind (0 rect, 1 glyph)
+in vec4 a_shape; // filled rects: half width, half height, corner radius
 in vec2 a_fill; // mode (0 none, 1 horizontal, 2 vertical, 3 radial), amount
 
 uniform vec2 u_screen;

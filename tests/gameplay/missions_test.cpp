@@ -350,7 +350,7 @@ protected:
 };
 
 // Where to put the bus for a trigger of the placed level: its centre at
-// `local` in the frame of the object at `path`, facing that object's way.
+// `local` in the frame of `o`, facing the way `o` faces.
 struct Spot {
     engine::Vec3 at;
     float yaw;
@@ -359,12 +359,13 @@ Spot spot(engine::Object& o, engine::Vec3 local)
 {
     return { o.transform().transform_point(local), o.transform().euler_angles().y };
 }
-// The bus with its front 0.3 m inside the bay's trigger (the bus is 11 m long).
-Spot in_bay(engine::Object& bay)
+// The bus with its front `inside` metres into the bay's trigger (the bus is
+// 11 m long); the trigger fills only the bay's deep end.
+Spot in_bay(engine::Object& bay, float inside = 0.3f)
 {
     const auto& box = *bay.get_component<engine::physics::BoxCollider>();
     const float near = box.center.z - box.size.z / 2;
-    return spot(bay, { 0, 1.75f, near + 0.3f - 5.5f });
+    return spot(bay, { 0, 1.75f, near + inside - 5.5f });
 }
 
 TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
@@ -390,6 +391,11 @@ TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
 TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
 {
     object(L("Bay")).set_active(true);
+    // A metre short, its rear still out of the bay, the bus is not parked yet.
+    const Spot short_of = in_bay(object(L("Bay")), -1.0f);
+    put_bus(short_of.at, short_of.yaw);
+    frames(5);
+    EXPECT_FALSE(held());
     const Spot parked = in_bay(object(L("Bay")));
     put_bus(parked.at, parked.yaw);
     ASSERT_TRUE(until([&] { return held(); }, 1));

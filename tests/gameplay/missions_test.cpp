@@ -37,8 +37,6 @@ protected:
         EXPECT_TRUE(store->set_int("mode", mode));
         EXPECT_TRUE(store->set_int(key, level));
         load(scene_name);
-        if (mode == 3)
-            snow_controller();
         m_bus = world.find_with_tag("Player");
         ASSERT_TRUE(m_bus);
         ASSERT_TRUE(m_bus->get_component<engine::physics::RigidBody>());
@@ -48,25 +46,6 @@ protected:
         log_from = engine::log::last_seq();
     }
 
-    // The academy scene carries ingamegui; the hard mode's snowingamegui takes
-    // its place on the same panels before either first runs.
-    void snow_controller()
-    {
-        game::ingamegui& academy = *game::ingamegui::instance;
-        academy.set_enabled(false);
-        auto& s = academy.object().add_component<game::snowingamegui>();
-        s.disable_obj = academy.disable_obj;
-        s.ingame_panel = academy.ingame_panel;
-        s.pause_panel = academy.pause_panel;
-        s.fail_panel = academy.fail_panel;
-        s.level_success = academy.level_success;
-        s.loading_panel = academy.loading_panel;
-        s.control_active = academy.control_active;
-        s.LevelReward = academy.LevelReward;
-        s.coins_txt = academy.coins_txt;
-        s.resume_panel = academy.resume_panel;
-        s.sceneNo = 6;
-    }
     engine::Object& controls(bool snow = false)
     {
         return snow ? *game::snowingamegui::instance->disable_obj[0]
@@ -361,21 +340,46 @@ INSTANTIATE_TEST_SUITE_P(Table, Walking,
 
 // ---- parking ----
 
+// The medium academy's last level: two checkpoints, the gate, a bay camera
+// and a fail zone along the kerb behind the row.
+constexpr int kParkingLevel = 15;
+
 class Parking : public Missions {
 protected:
-    void SetUp() override { play(4, "Parking_level", 3, "MadiumDrivingAcademy"); }
+    void SetUp() override { play(4, "Parking_level", kParkingLevel, "MadiumDrivingAcademy"); }
 };
+
+// Where to put the bus for a trigger of the placed level: its centre at
+// `local` in the frame of `o`, facing the way `o` faces.
+struct Spot {
+    engine::Vec3 at;
+    float yaw;
+};
+Spot spot(engine::Object& o, engine::Vec3 local)
+{
+    return { o.transform().transform_point(local), o.transform().euler_angles().y };
+}
+// The bus with its front `inside` metres into the bay's trigger (the bus is
+// 11 m long); the trigger fills only the bay's deep end.
+Spot in_bay(engine::Object& bay, float inside = 0.3f)
+{
+    const auto& box = *bay.get_component<engine::physics::BoxCollider>();
+    const float near = box.center.z - box.size.z / 2;
+    return spot(bay, { 0, 1.75f, near + inside - 5.5f });
+}
 
 TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
 {
     EXPECT_TRUE(shown(L("Checkpoint0")));
     EXPECT_FALSE(shown(L("Checkpoint1")));
     EXPECT_FALSE(shown(L("Bay")));
-    put_bus({ 2, 1.75f, 20 }, 180);
+    const Spot first = spot(object(L("Checkpoint0")), { 2.5f, 1.75f, 0 }); // in the right lane
+    put_bus(first.at, first.yaw);
     ASSERT_TRUE(until([&] { return level().counter == 1; }, 1));
     EXPECT_FALSE(shown(L("Checkpoint0")));
     EXPECT_TRUE(shown(L("Checkpoint1")));
-    put_bus({ 2, 1.75f, -19 }, 180);
+    const Spot second = spot(object(L("Checkpoint1")), { 2.5f, 1.75f, 0 });
+    put_bus(second.at, second.yaw);
     ASSERT_TRUE(until([&] { return level().counter == 2; }, 1));
     EXPECT_TRUE(shown(L("Bay")));
     // Past the end of the list nothing more is shown.
@@ -387,7 +391,13 @@ TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
 TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
 {
     object(L("Bay")).set_active(true);
-    put_bus({ 2, 1.75f, -41 }, 180); // the front just inside the bay
+    // A metre short, its rear still out of the bay, the bus is not parked yet.
+    const Spot short_of = in_bay(object(L("Bay")), -1.0f);
+    put_bus(short_of.at, short_of.yaw);
+    frames(5);
+    EXPECT_FALSE(held());
+    const Spot parked = in_bay(object(L("Bay")));
+    put_bus(parked.at, parked.yaw);
     ASSERT_TRUE(until([&] { return held(); }, 1));
     EXPECT_TRUE(shown(L("Bay/BayCamera")));
     EXPECT_FALSE(shown(L("Bay/Arrow")));
@@ -405,7 +415,9 @@ TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
 
 TEST_F(Parking, AFailZoneFailsAtOnce)
 {
-    put_bus({ 3.5f, 1.75f, -44 }, 180); // against the left barrier
+    // Across the kerb behind the row, clear of the bay.
+    const Spot kerb = spot(object(L("KerbC-S")), { 5, 1.75f, 0 });
+    put_bus(kerb.at, kerb.yaw + 90);
     ASSERT_TRUE(until([&] { return held(); }, 0.1));
     EXPECT_EQ(logged("the level is lost: ingamegui.fail_game"), 1);
     EXPECT_TRUE(shown("Panels/fail_panel"));
@@ -435,17 +447,22 @@ TEST_F(Parking, TheGateOpensAndStaysOpenAndTheCameraZoneFollowsTheFrontPart)
 {
     auto& left = component<engine::anim::Animator>(L("Gate/LeftLeaf"));
     auto& right = component<engine::anim::Animator>(L("Gate/RightLeaf"));
-    put_bus({ 2, 1.75f, -10 }, 180); // the "cube" part inside the gate's trigger
+    // The "cube" part (4.2 m ahead of the bus's centre) inside the gate's trigger.
+    const Spot gate = spot(object(L("Gate")), { 0, 1.75f, -7 - 4.2f });
+    const Spot away = spot(object(L("StartPosition")), {});
+    put_bus(gate.at, gate.yaw);
     ASSERT_TRUE(until([&] { return left.get_bool("OpenDoor"); }, 1));
     EXPECT_TRUE(right.get_bool("OpenDoor"));
-    put_bus({ 2, 1.75f, 30 }, 180);
+    put_bus(away.at, away.yaw);
     frames(3);
     EXPECT_TRUE(left.get_bool("OpenDoor")) << "nothing closes the gate";
     EXPECT_FALSE(shown(L("BayView/ZoneCamera")));
-    put_bus({ 2, 1.75f, -36 }, 180);
+    // The front part in the zone, the bus short of the bay.
+    const Spot zone = spot(object(L("BayView")), { 0, 1.75f, -8 });
+    put_bus(zone.at, zone.yaw);
     ASSERT_TRUE(until([&] { return shown(L("BayView/ZoneCamera")); }, 1));
     // Any collider leaving switches it off, the bus's other parts included.
-    put_bus({ 2, 1.75f, 30 }, 180);
+    put_bus(away.at, away.yaw);
     ASSERT_TRUE(until([&] { return !shown(L("BayView/ZoneCamera")); }, 1));
 }
 
@@ -493,12 +510,13 @@ TEST_F(Missions, AMissingPointIsLoggedAndSkipped)
 
 TEST_F(Missions, ALevelWithoutAPanelControllerLogsTheWinAndGoesOn)
 {
-    play(4, "Parking_level", 3, "MadiumDrivingAcademy");
+    play(4, "Parking_level", kParkingLevel, "MadiumDrivingAcademy");
     world.destroy(game::ingamegui::instance->object());
     frames(1);
     ASSERT_FALSE(game::ingamegui::instance);
     object(L("Bay")).set_active(true);
-    put_bus({ 2, 1.75f, -41 }, 180);
+    const Spot parked = in_bay(object(L("Bay")));
+    put_bus(parked.at, parked.yaw);
     ASSERT_TRUE(until([&] { return held(); }, 1));
     seconds(3.1);
     ASSERT_FALSE(world.script_errors().empty());

@@ -871,14 +871,29 @@ class Driver:
         finally:
             self.hold_ends = False
 
+    def taken(self, since):
+        """Whether a mission point took the vehicle since `since` (the game
+        time and the countdown then): a hold may be too short to see (a
+        luggage drop whose porter stands in the boarding trigger already
+        frees the vehicle the next frame), but its bonus shows on the
+        countdown."""
+        t0, c0 = since
+        now = countdown(self.game)
+        return c0 is not None and now is not None and now > c0 - (self.game_time - t0) + 10.0
+
     def _stop_at(self, target, attempts, heading, hold):
+        since = (self.game_time, countdown(self.game) if hold else None)
         self.drive_to(target, arrive_heading=heading)
         for attempt in range(attempts):
             pose = self.stop()
+            if hold and not pose.held and self.taken(since):
+                return pose
             if hold and not pose.held and heading is not None:
                 # Short of the post: on towards it, a little past the mark.
                 if dot(sub(target, pose.pos), heading_dir(heading)) > -1.0:
                     pose = self.creep(heading, max(0.0, dot(sub(target, pose.pos), heading_dir(heading))) + 3.0)
+                    if not pose.held and self.taken(since):
+                        return pose
             d = dist(pose.pos, target)
             if pose.held if hold else d <= self.stop_radius:
                 return pose
@@ -981,7 +996,7 @@ class Driver:
                 pose = self.stop()
                 along, lat, err = where(pose)
                 if stage >= goal or abs(lat) <= tol and abs(err) <= 4.0:
-                    pose = self.follow(Polyline([pose.pos, axis(along + 4.0), beyond]), 0.0, limit=5.0,
+                    pose = self.follow(Polyline([pose.pos, axis(along + 4.0), beyond]), 0.0, limit=8.0,
                                        timeout=60.0)
                     if pose.held:
                         return pose
@@ -995,7 +1010,7 @@ class Driver:
                     return pose
                 pose = self.stop()
                 along, _, _ = where(pose)
-                pose = self.follow(Polyline([pose.pos, axis(along + 7.0), axis(stage)]), 0.0, limit=6.0,
+                pose = self.follow(Polyline([pose.pos, axis(along + 7.0), axis(stage)]), 0.0, limit=9.0,
                                    timeout=60.0)
             pose = self.stop()
             if pose.held:

@@ -1447,6 +1447,7 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
         result["error"] = str(e)
     # A level ends in one of the controller's panels; after its own objectives
     # the autopilot waits a little for it (hand-given targets need not win).
+    driver.watch_outcome = False
     state = outcome(game) if scene is not None else None
     end = driver.real_time + (wait_outcome if from_scene and "error" not in result else 0.0)
     while state is None and driver.real_time < end:

@@ -2,8 +2,8 @@
 
 #include "presentation/AudioPause.h"
 #include "presentation/EngineSound.h"
-#include "presentation/interactiveSound.h"
 #include "presentation/WalkAnimation.h"
+#include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
 
 namespace game {

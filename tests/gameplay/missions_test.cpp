@@ -37,43 +37,23 @@ protected:
         EXPECT_TRUE(store->set_int("mode", mode));
         EXPECT_TRUE(store->set_int(key, level));
         load(scene_name);
-        panel_controllers();
-        vehicle_body();
+        m_bus = world.find_with_tag("Player");
+        ASSERT_TRUE(m_bus);
+        ASSERT_TRUE(m_bus->get_component<engine::physics::RigidBody>());
         frames(1);
         ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
         frames(1);
         log_from = engine::log::last_seq();
     }
 
-    // Scenes without their panel controllers yet get bare ones, each with a
-    // controls entry (disable_obj[0]) to hide and show.
-    void panel_controllers()
-    {
-        if (!game::ingamegui::instance) {
-            auto& gui = world.create_object("ingamegui").add_component<game::ingamegui>();
-            gui.disable_obj = { world.create_object("Controls") };
-        }
-        if (!game::snowingamegui::instance) {
-            auto& gui = world.create_object("snowingamegui").add_component<game::snowingamegui>();
-            gui.disable_obj = { world.create_object("SnowControls") };
-        }
-    }
     engine::Object& controls(bool snow = false)
     {
         return snow ? *game::snowingamegui::instance->disable_obj[0]
                     : *game::ingamegui::instance->disable_obj[0];
     }
 
-    // The missions hold the vehicle through the rigid body it carries; a
-    // vehicle template without one yet gets one here.
-    void vehicle_body()
-    {
-        engine::Object* bus = world.find_with_tag("Player");
-        ASSERT_NE(bus, nullptr);
-        if (!bus->get_component<engine::physics::RigidBody>())
-            bus->add_component<engine::physics::RigidBody>().set_use_gravity(false);
-    }
-    engine::Object& bus() { return *world.find_with_tag("Player"); }
+    // The vehicle placed at the start (a won or lost level takes it off).
+    engine::Object& bus() { return *m_bus; }
     bool held() { return bus().get_component<engine::physics::RigidBody>()->is_kinematic(); }
 
     // Puts the bus at a place (its centre on the road) facing `yaw`; the
@@ -103,6 +83,9 @@ protected:
             n += l.text.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
+    // A win reaches the controller: its success panel shows. The log line
+    // tells which controller was called.
+    bool won() { return shown("Panels/level_success"); }
     int wins() { return logged("the level is won: ingamegui.Win_game"); }
     int snow_wins() { return logged("the level is won: snowingamegui.Win_game"); }
 
@@ -119,11 +102,12 @@ protected:
     void board_level_1()
     {
         put_bus({ -2, 1.75f, -15.5f }, 0);
-        ASSERT_TRUE(until([&] { return !shown("Canvas/ingame_panel/GameTime"); }, 1));
+        ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
         ASSERT_TRUE(until([&] { return !character(0).active_self(); }, 5)) << "nobody boarded";
     }
 
     std::uint64_t log_from = 0;
+    engine::Ref<engine::Object> m_bus;
 };
 
 TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
@@ -140,11 +124,11 @@ TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
     character(1).set_active(true);
     character(1).transform().set_position({ -2, 0, -10 });
     frames(3);
-    EXPECT_TRUE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_TRUE(shown("Panels/ingame_panel/GameTime"));
     character(1).set_active(false);
 
     put_bus({ -2, 1.75f, -15.5f }, 0);
-    ASSERT_TRUE(until([&] { return !shown("Canvas/ingame_panel/GameTime"); }, 1));
+    ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
     EXPECT_TRUE(held());
     EXPECT_FALSE(controls().active_self());
     EXPECT_TRUE(fade_on());
@@ -158,7 +142,7 @@ TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
 
     ASSERT_TRUE(until([&] { return !character(0).active_self(); }, 5)) << "nobody boarded";
     EXPECT_FALSE(held());
-    EXPECT_TRUE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_TRUE(shown("Panels/ingame_panel/GameTime"));
     EXPECT_TRUE(controls().active_self());
     // It stood still while hidden, then gained 30 s (and counts again from that frame).
     EXPECT_NEAR(countdown(), before + 30.0f, 1.5 * kFrame);
@@ -208,8 +192,10 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
     world.set_time_scale(1.0f);
     seconds(3.3);
     EXPECT_EQ(wins(), 0);
+    EXPECT_FALSE(won());
     seconds(0.4);
     EXPECT_EQ(wins(), 1);
+    EXPECT_TRUE(won());
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
@@ -250,7 +236,8 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
     seconds(0.5);
     EXPECT_EQ(level().counter, 2) << "the luggage follow-up counts real seconds";
     world.set_time_scale(1.0f);
-    ASSERT_TRUE(until([&] { return wins() == 1; }, 4));
+    ASSERT_TRUE(until([&] { return won(); }, 4));
+    EXPECT_EQ(wins(), 1);
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
@@ -274,12 +261,13 @@ TEST_P(FinishPoint, HoldsTheVehicleAndWinsThroughTheModesController)
     world.instantiate(*finish, { -2, 0, 20 }, {});
     put_bus({ -2, 1.75f, 16 }, 0);
     ASSERT_TRUE(until([&] { return held(); }, 1));
-    EXPECT_FALSE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_FALSE(shown("Panels/ingame_panel/GameTime"));
     seconds(0.45);
     EXPECT_EQ(wins() + snow_wins(), 0);
     seconds(4);
     EXPECT_EQ(wins(), c.wins);
     EXPECT_EQ(snow_wins(), c.snow_wins);
+    EXPECT_EQ(won(), c.wins + c.snow_wins > 0);
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
@@ -385,8 +373,9 @@ TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
     EXPECT_FALSE(object("ControlsCanvas").active_self());
     world.set_time_scale(0.0f);
     seconds(2.8);
-    EXPECT_EQ(wins(), 0);
+    EXPECT_FALSE(won());
     seconds(0.3);
+    EXPECT_TRUE(won());
     EXPECT_EQ(wins(), 1);
     EXPECT_TRUE(object("ControlsCanvas").active_self());
     EXPECT_FALSE(object("Canvas/LevelLabel").active_self());
@@ -398,6 +387,8 @@ TEST_F(Parking, AFailZoneFailsAtOnce)
     put_bus({ 3.5f, 1.75f, -44 }, 180); // against the left barrier
     ASSERT_TRUE(until([&] { return held(); }, 0.1));
     EXPECT_EQ(logged("the level is lost: ingamegui.fail_game"), 1);
+    EXPECT_TRUE(shown("Panels/fail_panel"));
+    EXPECT_FALSE(bus().active_self()) << "the failed level takes the vehicle off";
     EXPECT_EQ(wins(), 0);
 }
 
@@ -476,7 +467,7 @@ TEST_F(Missions, AMissingPointIsLoggedAndSkipped)
     EXPECT_EQ(logged("picksanddroppoints[1] is missing"), 1);
     EXPECT_EQ(level().counter, 2) << "the level goes on: here to its completion";
     seconds(3.6);
-    EXPECT_EQ(wins(), 1);
+    EXPECT_TRUE(won());
 }
 
 TEST_F(Missions, ALevelWithoutAPanelControllerLogsTheWinAndGoesOn)

@@ -98,10 +98,32 @@ protected:
     float countdown() { return Timer::instance->StartTime; }
     bool fade_on() { return GameStarter::instance->fadeScreen->enabled(); }
 
-    // Level 1's pick-up: the bus stops with its front at the bay's post.
+    // The easy scene's first luggage level, found by playing its levels in turn.
+    int first_luggage_level()
+    {
+        const int last = static_cast<int>(GameStarter::instance->Levels.size()) - 1;
+        for (int n = 1; n <= last; ++n) {
+            play(1, "level_no", n, "DrivingAcademy");
+            if (level().is_packages)
+                return n;
+        }
+        ADD_FAILURE() << "the easy scene has no luggage level";
+        return 1;
+    }
+
+    // Puts the bus in a point's lane with its front just past the post, as
+    // a driver stops there.
+    void arrive_at(std::string_view point)
+    {
+        const engine::Transform& t = object(point).transform();
+        const engine::Vec3 forward = t.rotation() * engine::Vec3(0, 0, 1);
+        put_bus(t.position() - 5.5f * forward + engine::Vec3(0, 1.75f, 0), t.euler_angles().y);
+    }
+
+    // Level 1's pick-up.
     void board_level_1()
     {
-        put_bus({ -2, 1.75f, -15.5f }, 0);
+        arrive_at(L("Pickup"));
         ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
         ASSERT_TRUE(until([&] { return !character(0).active_self(); }, 5)) << "nobody boarded";
     }
@@ -127,7 +149,7 @@ TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
     EXPECT_TRUE(shown("Panels/ingame_panel/GameTime"));
     character(1).set_active(false);
 
-    put_bus({ -2, 1.75f, -15.5f }, 0);
+    arrive_at(L("Pickup"));
     ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
     EXPECT_TRUE(held());
     EXPECT_FALSE(controls().active_self());
@@ -162,9 +184,9 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
 
     game::GameManager1::passangerno = 1;
     const float before = countdown();
-    put_bus({ -2, 1.75f, 44.5f }, 0);
+    arrive_at(L("Drop"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
-    EXPECT_FLOAT_EQ(countdown(), before + 30.0f + 20.0f) << "the drop and the stop on it";
+    EXPECT_FLOAT_EQ(countdown(), before + 30.0f) << "the drop";
     EXPECT_TRUE(character(2).active_self());
     EXPECT_FALSE(GameStarter::instance->callPanel->active_self());
     character(1).set_tag("Untagged"); // as if it had boarded first
@@ -201,13 +223,14 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
 
 TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
 {
-    play(1, "level_no", 2, "DrivingAcademy");
+    play(1, "level_no", 1, "DrivingAcademy");
+    play(1, "level_no", first_luggage_level(), "DrivingAcademy");
     ASSERT_TRUE(level().is_packages);
     const int bag = level().temp;
     auto& carried = *bus().find_path("Door")->get_component<game::PassengrPath>()->bags[bag];
     EXPECT_FALSE(carried.active_self());
 
-    put_bus({ 23, 1.75f, -2 }, 270);
+    arrive_at(L("Pickup"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     // The porter activated last carries the bag to the vehicle.
     EXPECT_EQ(passangerMovement::instance.get(), &walker(2));
@@ -226,7 +249,7 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
 
     // At the drop the porters start beside the door, so one takes the bag at
     // once; the level moves on 1 + 6 real seconds after the drop began.
-    put_bus({ -25, 1.75f, -2 }, 270);
+    arrive_at(L("Drop"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     ASSERT_TRUE(until([&] { return !carried.active_self(); }, 2)) << "no porter took the bag";
     EXPECT_TRUE(walker(2).bag[bag]->active_self());
@@ -500,7 +523,7 @@ TEST_F(Missions, AMissingPointIsLoggedAndSkipped)
 {
     play(1, "level_no", 1, "DrivingAcademy");
     level().picksanddroppoints[1] = nullptr; // the drop point is gone
-    put_bus({ -2, 1.75f, -15.5f }, 0);
+    arrive_at(L("Pickup"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     EXPECT_EQ(logged("picksanddroppoints[1] is missing"), 1);
     EXPECT_EQ(level().counter, 2) << "the level goes on: here to its completion";

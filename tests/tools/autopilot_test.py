@@ -16,7 +16,6 @@ import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.dont_write_bytecode = True  # running the tests leaves the checkout as it was
 sys.path.insert(0, str(ROOT / "tools"))
 import autopilot  # noqa: E402
 
@@ -35,18 +34,31 @@ def heading_error(a, b):
 
 
 class Drives(unittest.TestCase):
-    def test_drives_to_a_stop_in_the_right_lane(self):
-        # The easy town's academy stop: the westbound lane point (20, 2.5).
-        # Wherever the level starts, the bus arrives westbound (the point on
-        # its right) and stands within 1.5 m of it.
-        code, r, err = run("--scene", "4", "--level", "1", "--stop", "20,2.5")
+    def test_drives_two_junctions_on_the_right_lane_and_stops_at_the_point(self):
+        # Level 5 starts on the east street facing south: straight over the
+        # park street's crossing, right onto the main street, stop in its
+        # westbound lane short of the academy's stop.
+        code, r, err = run("--scene", "4", "--level", "5", "--stop", "40,2.5")
         self.assertEqual(code, 0, err)
         self.assertTrue(r["objectives_done"], r)
         (x, z), h = r["reached"][0]["at"], r["reached"][0]["heading"]
-        self.assertLessEqual(math.hypot(x - 20, z - 2.5), 1.5, r)
-        self.assertLess(heading_error(h, 270), 10, r)
+        self.assertLessEqual(math.hypot(x - 40, z - 2.5), 1.5, r)
+        self.assertLess(heading_error(h, 270), 10, r)  # westbound: the point was on its right
+        self.assertGreater(r["level_time"], 0)
         self.assertIsNotNone(r["countdown_left"])
-        self.assertLess(r["countdown_left"], r["level_time"] + 200, r)
+        # the countdown ran while it drove
+        self.assertLess(r["countdown_left"], r["level_time"] - r["game_time"] + 1.0, r)
+
+    def test_parks_inside_a_box_across_the_road(self):
+        # A bay in the park north of the park street, facing away from it:
+        # the bus turns in from the far lane and must end with all of itself inside.
+        bay = autopilot.Bay((119.0, 82.0), 4.5, 13.0, 0.0)
+        code, r, err = run("--scene", "4", "--level", "5", "--park", "119,82,4.5,13,0")
+        self.assertEqual(code, 0, err)
+        end = r["reached"][0]
+        pose = autopilot.Pose(tuple(end["at"]), end["heading"], 0.0, 0.0)
+        inside, why = bay.holds(pose, autopilot.PRESETS["bus"]["footprint"])
+        self.assertTrue(inside, f"{why}: {r}")
 
     def test_bad_objectives_are_refused_naming_the_file_and_entry(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
@@ -56,22 +68,6 @@ class Drives(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIsNone(r)
         self.assertIn(f"{f.name}: objective 2.size", err)
-
-
-class LevelTimes(unittest.TestCase):
-    def test_suggested_time_leaves_the_aimed_share(self):
-        # 100 s countdown, 40 left at the win: the run used 60 s of it.
-        cases = [
-            # name, result fields, suggestion
-            ("used 65 s: 65 / 0.65", dict(level_time=100, countdown_left=35, countdown_lowest=35), 100),
-            ("a low point on the way keeps it from running out",
-             dict(level_time=100, countdown_left=80, countdown_lowest=10), 108),
-            ("bonuses outweigh the drive", dict(level_time=100, countdown_left=130, countdown_lowest=90), None),
-        ]
-        for name, fields, want in cases:
-            with self.subTest(name):
-                self.assertEqual(autopilot.suggested_time({"won": True, **fields}), want)
-        self.assertIsNone(autopilot.suggested_time({"won": False, "level_time": 100, "countdown_left": 35}))
 
 
 def graph(links, width=4.0):

@@ -51,6 +51,20 @@ VIEWS = {
         "steps": [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.8}, {"wait": 3.0},
                   {"camera": {"at": [0, 6, -15], "look": [0, 1, 8]}}, {"wait": 0.2}],
     },
+    "pause": {
+        "scene": "DrivingAcademy",
+        "steps": [START, {"wait": 1.0}, {"op": "click", "path": "Panels/ingame_panel/PauseButton"}, {"wait": 0.3}],
+    },
+    "level-success": {
+        "scene": "DrivingAcademy",
+        "steps": [START, {"wait": 1.0}, {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "Win_game"},
+                  {"wait": 1.0}],
+    },
+    "level-fail": {
+        "scene": "DrivingAcademy",
+        "steps": [START, {"wait": 1.0}, {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "fail_game"},
+                  {"wait": 1.0}],
+    },
     "parking-bay": {
         "scene": "DrivingAcademy",
         "steps": [START, {"wait": 1.0}, {"camera": {"at": [7, 8, -11], "look": [0, -1, 1]}}, {"wait": 0.2}],

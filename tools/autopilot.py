@@ -21,6 +21,7 @@ a game that could not be run. See docs/autopilot.md.
 from __future__ import annotations
 
 import argparse
+import concurrent.futures
 import heapq
 import json
 import math
@@ -39,7 +40,7 @@ ROOT = Path(__file__).resolve().parent.parent
 # at top speed (rad), top speed (km/h) and the chassis footprint (m, width and
 # length) for the parking check.
 PRESETS = {
-    "bus": dict(wheelbase=6.4, rear=2.8, steer=0.55, steer_top=0.55 * 0.4, top=80.0, footprint=(2.5, 11.0)),
+    "bus": dict(wheelbase=5.6, rear=2.8, steer=0.55, steer_top=0.55 * 0.4, top=80.0, footprint=(2.5, 11.0)),
     "car": dict(wheelbase=2.65, rear=1.3, steer=0.6, steer_top=0.6 * 0.3, top=120.0, footprint=(1.7, 4.2)),
 }
 
@@ -54,6 +55,10 @@ class DriveFailed(Exception):
     """An objective that the autopilot could not reach; the message says why."""
 
 
+class LevelOver(DriveFailed):
+    """The level ended (won or failed) while the autopilot was still driving."""
+
+
 # ---- the game process ----------------------------------------------------------------
 
 
@@ -61,10 +66,14 @@ class Game:
     """The game under automation: one JSON request a line, one answer a line."""
 
     def __init__(self, exe: Path, data_dir: Path, scene: str | None = None, extra: list[str] | None = None,
-                 log_file: Path | None = None, trace: bool = False):
+                 log_file: Path | None = None, trace: bool = False, content: Path | None = None, seed: int = 1):
         if not exe.is_file():
             raise AutopilotError(f"{exe} does not exist: build the game first (cmake --build --preset ci)")
-        cmd = [str(exe), "--headless", "--automation", "--data-dir", str(data_dir), "--no-ads"]
+        # A fixed seed and frame time: the same level plays the same way every run.
+        cmd = [str(exe), "--headless", "--automation", "--data-dir", str(data_dir), "--no-ads",
+               "--seed", str(seed), "--frame-time", str(1.0 / 60.0)]
+        if content is not None:
+            cmd += ["--content", str(content)]
         if scene is not None:
             cmd += ["--scene", scene]
         cmd += extra or []
@@ -319,13 +328,15 @@ U_TURN_COST = 80.0
 CORNER_COST = 8.0
 
 
-def plan_route(graph: RoadGraph, start, heading, target):
+def plan_route(graph: RoadGraph, start, heading, target, arrive_heading=None, any_side=False):
     """The shortest way (A*) from a pose to a target on the graph.
 
     Returns the (name, Node) pairs passed in order, with a turn-around
     marked as the string "U" after the node it happens at. The vehicle starts in the
-    direction it faces (turning round costs U_TURN_COST); it arrives with the
-    target on its right-hand side unless the target lies on the centre line.
+    direction it faces (turning round costs U_TURN_COST); it arrives facing
+    arrive_heading when one is given (a mission point's way in), else with the
+    target on its right-hand side unless the target lies on the centre line
+    or any_side is set (a turn into a bay across the road, from either way).
     """
     g = graph.with_point("@start", start).with_point("@target", target)
     S, G = g.nodes["@start"], g.nodes["@target"]
@@ -342,7 +353,9 @@ def plan_route(graph: RoadGraph, start, heading, target):
 
     def arrival_ok(prev):
         d = unit(sub(G.pos, g.nodes[prev].pos))
-        return not off_centre or dot(sub(target, G.pos), right_of(d)) > 0
+        if arrive_heading is not None:
+            return dot(d, heading_dir(arrive_heading)) > 0.3
+        return any_side or not off_centre or dot(sub(target, G.pos), right_of(d)) > 0
 
     def h(n):
         return dist(g.nodes[n].pos, G.pos)
@@ -500,6 +513,7 @@ class Pose:
     heading: float
     kmh: float  # signed: negative backwards
     time: float  # game seconds
+    held: bool = False  # a mission holds the vehicle (its body is kinematic)
 
 
 class Driver:
@@ -511,6 +525,8 @@ class Driver:
     decel = 2.0  # m/s² planned for slowing down
     stop_radius = 1.5  # m: how close a stop must end
     stuck_seconds = 2.5
+    hold_wait = 150.0  # real seconds a mission may hold the vehicle
+    outcome_every = 2.0  # real seconds between two looks at the level's outcome panels
 
     def __init__(self, game: Game, graph: RoadGraph | None, log=None):
         self.game = game
@@ -519,7 +535,18 @@ class Driver:
         self.car = None
         self.preset = PRESETS["bus"]
         self.game_time = 0.0
+        self.real_time = 0.0
         self.recoveries = 0
+        # A hold ends the drive to a mission point (the point took the
+        # vehicle); otherwise the driver waits it out, as a player would.
+        self.hold_ends = False
+        self.slow_zones = []  # (centre, radius m, km/h): gates that open as the vehicle nears them
+        self.fail_zones = []  # corners of boxes that fail the level when touched
+        self.style = {}  # the way of driving this attempt (STYLES)
+        self.watch_outcome = False  # stop at once when the level ends mid-drive
+        self.outcome = None
+        self._outcome_at = 0.0
+        self.lowest_countdown = None  # the least the countdown showed while watched
 
     # -- the vehicle
     def find_car(self):
@@ -540,10 +567,14 @@ class Driver:
     def pose(self) -> Pose:
         o = self.game.request("find", path=self.car)
         if not o.get("active"):
+            # The outcome panels take the vehicle off.
+            if self.look():
+                raise LevelOver(f"the level {'is won' if self.outcome == 'won' else 'failed'}")
             raise DriveFailed(f"the vehicle {self.car} is no longer active")
-        kmh = self.game.request("kit").get("speed_kmh", 0.0)
+        kit = self.game.request("kit")
         p = o["position"]
-        return Pose((p[0], p[2]), o["euler_angles"][1], kmh, self.game_time)
+        return Pose((p[0], p[2]), o["euler_angles"][1], kit.get("speed_kmh", 0.0), self.game_time,
+                    bool(kit.get("held")))
 
     def send(self, throttle=0.0, brake=0.0, steer=0.0, handbrake=False):
         self.game.request("drive", throttle=round(max(-1.0, min(1.0, throttle)), 4),
@@ -551,7 +582,33 @@ class Driver:
                           handbrake=handbrake)
 
     def tick(self, frames=FRAMES_PER_DECISION):
-        self.game_time = self.game.step(frames)["game_time"]
+        got = self.game.step(frames)
+        self.game_time, self.real_time = got["game_time"], got["real_time"]
+        if self.watch_outcome and self.real_time - self._outcome_at >= self.outcome_every:
+            self._outcome_at = self.real_time
+            self.look()
+            if self.outcome:
+                raise LevelOver(f"the level {'is won' if self.outcome == 'won' else 'failed'}")
+
+    def look(self):
+        """Reads the outcome panels and the countdown."""
+        self.outcome = outcome(self.game)
+        left = countdown(self.game)
+        if left is not None and self.outcome is None:
+            self.lowest_countdown = left if self.lowest_countdown is None else min(self.lowest_countdown, left)
+        return self.outcome
+
+    def wait_while_held(self, what="the vehicle"):
+        """Stands while a mission holds the vehicle (characters walking, a
+        hand-over); returns once it is free or the level has ended."""
+        self.send(brake=1.0)
+        start = self.real_time
+        while self.pose().held:
+            if self.look():
+                return
+            if self.real_time - start > self.hold_wait:
+                raise DriveFailed(f"{what} stayed held for {self.hold_wait:.0f} seconds")
+            self.tick(30)
 
     def release(self):
         self.game.request("drive", release=True)
@@ -588,13 +645,26 @@ class Driver:
             return 0.0, min(1.0, 0.05 + 0.12 * -err)
         return 0.1, 0.0
 
-    def allowed_kmh(self, path: Polyline, s, end_kmh, limit=None):
+    def zone_limits(self, path: Polyline):
+        """(arc length, m/s) along path for each slow zone it passes through."""
+        out = []
+        for centre, radius, kmh in self.slow_zones:
+            near = [(dist(p, centre), k) for k, p in enumerate(path.pts)]
+            d, k = min(near)
+            if d > radius:
+                continue
+            at = path.s[k]
+            for x in range(int(-radius), int(radius / 3) + 1, 3):
+                out.append((max(0.0, at + x), kmh / 3.6))
+        return out
+
+    def allowed_kmh(self, path: Polyline, s, end_kmh, limit=None, zones=()):
         """The fastest speed from which every bend and the end can still be met."""
         v = (limit or self.cruise_kmh) / 3.6
         limits = getattr(path, "_limits", None)
         if limits is None:
             limits = path._limits = path.corner_limits(self.lateral_accel, self.corner_kmh / 3.6)
-        for at, c in limits:
+        for at, c in [*limits, *zones]:
             if at < s - 1.0:
                 continue
             v = min(v, math.sqrt(c * c + 2 * self.decel * max(at - s, 0.0)))
@@ -610,8 +680,16 @@ class Driver:
         slow_since = None
         stopped_for = 0
         pp = self.preset
+        zones = self.zone_limits(path)
         while True:
             pose = self.pose()
+            if pose.held:
+                if self.hold_ends:
+                    return pose
+                self.log(f"held at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f}): waiting")
+                self.wait_while_held()
+                start = self.game_time
+                continue
             s, seg, side = path.project(pose.pos, seg)
             left = path.length - s
             if end_kmh > 0 and left < 1.0:
@@ -645,7 +723,7 @@ class Driver:
                     self.follow(Polyline([path.point_at(path.length + 8.0), path.pts[-1]]), reverse=True,
                                 timeout=30.0)
                     continue
-                want = self.allowed_kmh(path, s, end_kmh, limit)
+                want = self.allowed_kmh(path, s, end_kmh, limit, zones)
                 if end_kmh <= 0 and left < 0.5:
                     want = 0.0
                 throttle, brake = self.speed_control(pose, want)
@@ -693,7 +771,7 @@ class Driver:
         while True:
             pose = self.stop()
             err = angle_diff(heading, pose.heading)
-            if abs(err) < 25.0:
+            if abs(err) < 25.0 or pose.held and self.hold_ends:
                 return pose
             if self.game_time - start > timeout:
                 raise DriveFailed(f"could not turn round at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f})")
@@ -715,13 +793,13 @@ class Driver:
                     self.send(throttle=-0.6 if err_v > 0.5 else 0.0, steer=-lock)
             forward = not forward
 
-    def drive_to(self, target, end_kmh=0.0, limit=None, then=()):
+    def drive_to(self, target, end_kmh=0.0, limit=None, then=(), arrive_heading=None, any_side=False):
         """Plans on the road graph and drives to target, then on through the
         points of then (off the road, say); stops at the last unless end_kmh."""
         final = then[-1] if then else target
         for attempt in range(3):
             pose = self.pose()
-            if not then and dist(pose.pos, target) < 0.5:
+            if not then and dist(pose.pos, target) < 0.5 or pose.held and self.hold_ends:
                 return pose  # already there
             if self.graph is None:
                 # Off the roads: straight at it, turning round first if it lies behind.
@@ -730,15 +808,19 @@ class Driver:
                 legs.append(Leg("drive", Polyline(round_corners([pose.pos, target, *then], self.turn_radius())),
                                 end_kmh))
             else:
-                route = plan_route(self.graph, pose.pos, pose.heading, target)
+                route = plan_route(self.graph, pose.pos, pose.heading, target, arrive_heading, any_side)
                 legs = route_legs(route, target, end_kmh, self.turn_radius(), then)
             try:
                 for leg in legs:
                     if leg.kind == "turn":
                         self.turn_around(leg.heading)
                     else:
-                        self.follow(self.join(leg.path), leg.end_kmh, limit)
+                        pose = self.follow(self.join(leg.path), leg.end_kmh, limit)
+                        if pose.held and self.hold_ends:
+                            return pose
                 return self.pose()
+            except LevelOver:
+                raise
             except DriveFailed as e:
                 if attempt == 2 or "stuck" in str(e) or "no road" in str(e):
                     raise
@@ -769,26 +851,67 @@ class Driver:
         self.follow(Polyline([pose.pos, sub(pose.pos, mul(f, distance))]), 0.0, reverse=True, timeout=40.0)
         return self.stop()
 
-    def stop_at(self, target, attempts=3):
+    def creep(self, heading, distance, kmh=5.0):
+        """Edges forward along heading until a mission holds the vehicle (or
+        distance is driven); the pose at the end."""
+        pose = self.stop()
+        if pose.held:
+            return pose
+        return self.follow(Polyline([pose.pos, add(pose.pos, mul(heading_dir(heading), distance))]), 0.0, limit=kmh,
+                           timeout=30.0)
+
+    def stop_at(self, target, attempts=3, heading=None, hold=False):
         """Stops with the vehicle's origin within stop_radius of target; when it
-        ends beside it, backs up and comes in again on a straight line."""
-        self.drive_to(target)
+        ends beside it, backs up and comes in again on a straight line. With
+        hold, the stop is where a mission point takes the vehicle: arriving
+        facing heading, edging on until the point holds it."""
+        self.hold_ends = hold
+        try:
+            return self._stop_at(target, attempts, heading, hold)
+        finally:
+            self.hold_ends = False
+
+    def taken(self, since):
+        """Whether a mission point took the vehicle since `since` (the game
+        time and the countdown then): a hold may be too short to see (a
+        luggage drop whose porter stands in the boarding trigger already
+        frees the vehicle the next frame), but its bonus shows on the
+        countdown."""
+        t0, c0 = since
+        now = countdown(self.game)
+        return c0 is not None and now is not None and now > c0 - (self.game_time - t0) + 10.0
+
+    def _stop_at(self, target, attempts, heading, hold):
+        since = (self.game_time, countdown(self.game) if hold else None)
+        self.drive_to(target, arrive_heading=heading)
         for attempt in range(attempts):
             pose = self.stop()
+            if hold and not pose.held and self.taken(since):
+                return pose
+            if hold and not pose.held and heading is not None:
+                # Short of the post: on towards it, a little past the mark.
+                if dot(sub(target, pose.pos), heading_dir(heading)) > -1.0:
+                    pose = self.creep(heading, max(0.0, dot(sub(target, pose.pos), heading_dir(heading))) + 3.0)
+                    if not pose.held and self.taken(since):
+                        return pose
             d = dist(pose.pos, target)
-            if d <= self.stop_radius:
+            if pose.held if hold else d <= self.stop_radius:
                 return pose
             self.log(f"stopped {d:.1f} m from the point: backing up for another go")
             to = unit(sub(target, pose.pos))
-            heading = pose.heading if dot(to, heading_dir(pose.heading)) > -0.5 else dir_heading(to)
-            self.back_up(heading, 8.0 + self.preset["footprint"][1] / 2)
+            along = heading if heading is not None else (
+                pose.heading if dot(to, heading_dir(pose.heading)) > -0.5 else dir_heading(to))
+            self.back_up(along, 8.0 + self.preset["footprint"][1] / 2)
             start = self.pose().pos
             if dist(start, target) > 0.5:
                 self.follow(Polyline([start, target]), 0.0, limit=12.0)
         pose = self.stop()
-        raise DriveFailed(f"stopped {dist(pose.pos, target):.1f} m from ({target[0]:.1f}, {target[1]:.1f})")
+        if hold and pose.held:
+            return pose
+        what = "the point never took the vehicle: " if hold else ""
+        raise DriveFailed(f"{what}stopped {dist(pose.pos, target):.1f} m from ({target[0]:.1f}, {target[1]:.1f})")
 
-    def bay_approach(self, bay: "Bay"):
+    def bay_approach(self, bay: "Bay", near=False):
         """The point to turn into the bay from: where the bay's axis, followed
         back from its mouth, meets the far lane of the first road it crosses
         (the widest turn); without a road within 40 m, a point straight out."""
@@ -810,27 +933,119 @@ class Driver:
                     break
             if best is not None:
                 return sub(mouth, mul(f, best[1] + best[2] / 2))
-        return sub(mouth, mul(f, 8.0 + self.preset["footprint"][1] / 2))
+        # Off the roads (a bay along the kerb): from straight out, or with
+        # near, from just short of the mouth (the lane leads there).
+        return sub(mouth, mul(f, (1.0 if near else 8.0) + self.preset["footprint"][1] / 2))
 
-    def park(self, bay: "Bay", attempts=4):
+    def park(self, bay: "Bay", attempts=4, target=None, hold=False):
         """Into a bay facing its heading: along the road to where its axis
         crosses, turning in there; backs out along the axis and goes again
-        while the vehicle ends crooked or outside."""
+        while the vehicle ends crooked or outside. The vehicle's centre goes
+        to target (the bay's centre by default); with hold, the bay is a
+        mission's, which takes the vehicle once it is in: that is the end."""
+        self.hold_ends = hold
+        try:
+            return self._park(bay, attempts, target or bay.centre, hold)
+        finally:
+            self.hold_ends = False
+
+    def park_in(self, bay, target, attempts=4):
+        """Into a mission's bay, whose trigger takes the vehicle once it is
+        in: lined up on the bay's axis before the mouth, then straight in
+        slowly, so the sides (cones, barriers that fail the level) stay clear.
+        Already behind the mouth and facing it (a parallel bay along the
+        lane), it joins the axis on the way."""
         f = heading_dir(bay.heading)
-        self.drive_to(self.bay_approach(bay), end_kmh=0.0, limit=25.0, then=[bay.centre])
+        r = right_of(f)
+        half = self.preset["footprint"][1] / 2
+        mouth = -bay.length / 2
+        tol = max(0.2, (bay.width - self.preset["footprint"][0]) / 2)
+        beyond = add(target, mul(f, 2.0))
+
+        def axis(along):
+            return add(bay.centre, mul(f, along))
+
+        def where(pose):
+            rel = sub(pose.pos, bay.centre)
+            return dot(rel, f), dot(rel, r), angle_diff(bay.heading, pose.heading)
+
+        self.hold_ends = True
+        try:
+            pose = self.pose()
+            along, lat, err = where(pose)
+            if mouth - 25.0 < along + half < mouth and abs(err) < 35 and abs(lat) < 8:
+                join = min(along + max(10.0, 3.0 * abs(lat)), dot(sub(target, bay.centre), f))
+                pose = self.follow(Polyline([pose.pos, axis(join), beyond]), 0.0, limit=8.0)
+                if pose.held:
+                    return pose
+            # The stage: the front just short of the first fail zone beside or
+            # ahead of the bay's axis; without one, the target itself.
+            goal = dot(sub(target, bay.centre), f)
+            stage = goal
+            for corners in self.fail_zones:
+                rel = [(dot(sub(c, bay.centre), f), dot(sub(c, bay.centre), r)) for c in corners]
+                if min(a for a, _ in rel) > mouth - 1.0 and min(abs(l) for _, l in rel) < bay.width / 2 + 1.5 \
+                        and min(a for a, _ in rel) < goal + half + 2.0:
+                    stage = min(stage, min(a for a, _ in rel) - half - 0.8)
+            wide = self.style.get("bay_from_either_way", False)
+            pose = self.drive_to(self.bay_approach(bay, near=wide), end_kmh=0.0, limit=25.0, then=[axis(stage)],
+                                 any_side=wide)
+            for attempt in range(attempts):
+                if pose.held:
+                    return pose
+                pose = self.stop()
+                along, lat, err = where(pose)
+                if stage >= goal or abs(lat) <= tol and abs(err) <= 4.0:
+                    pose = self.follow(Polyline([pose.pos, axis(along + 4.0), beyond]), 0.0, limit=8.0,
+                                       timeout=60.0)
+                    if pose.held:
+                        return pose
+                    pose = self.stop()
+                    along, lat, err = where(pose)
+                self.log(f"lining up for the bay (attempt {attempt + 1}): {lat:+.2f} m, {err:+.1f} degrees off")
+                # Straight back along the axis, then in again: reversing onto the line lines the vehicle up.
+                pose = self.follow(Polyline([pose.pos, axis(min(along, stage) - 14.0)]), 0.0, reverse=True,
+                                   timeout=40.0)
+                if pose.held:
+                    return pose
+                pose = self.stop()
+                along, _, _ = where(pose)
+                pose = self.follow(Polyline([pose.pos, axis(along + 7.0), axis(stage)]), 0.0, limit=9.0,
+                                   timeout=60.0)
+            pose = self.stop()
+            if pose.held:
+                return pose
+            raise DriveFailed(f"could not park in the bay at ({bay.centre[0]:.1f}, {bay.centre[1]:.1f}): "
+                              "the bay did not take the vehicle")
+        finally:
+            self.hold_ends = False
+
+    def _park(self, bay, attempts, target, hold):
+        f = heading_dir(bay.heading)
+        fp = self.preset["footprint"]
+
+        def done(pose):
+            if hold:
+                return pose.held, "the bay did not take the vehicle"
+            return bay.holds(pose, fp)
+
+        pose = self.drive_to(self.bay_approach(bay), end_kmh=0.0, limit=25.0, then=[target])
         for attempt in range(attempts):
             pose = self.stop()
-            ok, why = bay.holds(pose, self.preset["footprint"])
+            if hold and not pose.held and dot(sub(target, pose.pos), f) > -1.0 \
+                    and abs(angle_diff(bay.heading, pose.heading)) < 12.0:
+                pose = self.creep(bay.heading, max(0.0, dot(sub(target, pose.pos), f)) + 1.5, kmh=4.0)
+            ok, why = done(pose)
             if ok:
                 return pose
             self.log(f"parking attempt {attempt + 1}: {why}; backing out along the bay")
-            back = sub(bay.centre, mul(f, bay.length / 2 + self.preset["footprint"][1] * 0.75))
+            back = sub(bay.centre, mul(f, bay.length / 2 + fp[1] * 0.75))
             self.follow(Polyline([pose.pos, back]), 0.0, reverse=True, timeout=40.0)
             self.stop()
-            if dist(self.pose().pos, bay.centre) > 0.5:
-                self.follow(Polyline([self.pose().pos, bay.centre]), 0.0, limit=8.0)
+            if dist(self.pose().pos, target) > 0.5:
+                self.follow(Polyline([self.pose().pos, target]), 0.0, limit=8.0)
         pose = self.stop()
-        ok, why = bay.holds(pose, self.preset["footprint"])
+        ok, why = done(pose)
         if ok:
             return pose
         raise DriveFailed(f"could not park in the bay at ({bay.centre[0]:.1f}, {bay.centre[1]:.1f}): {why}")
@@ -905,21 +1120,102 @@ def read_targets_file(path):
     return [check_objective(o, f"{path}: objective {i + 1}") for i, o in enumerate(items)]
 
 
-def read_scene_points(game):
-    """Objectives from the level's mission points: each active point of
-    LevelHandle's list in turn, driven to and waited at until the mission
-    hides it. Empty when the level carries no such list."""
+# ---- reading the placed level --------------------------------------------------------
+# A level is read from the running scene: the object with the LevelHandle,
+# its lists of points and direction objects, and for each one where it is,
+# which way it faces and where its trigger lies, all through find and get.
+
+
+def value(game, path, component, fld, default=None):
+    got = game.try_request("get", path=path, component=component, field=fld)
+    return got["value"] if got.get("ok") else default
+
+
+def frame(game, path):
+    """(ground position, yaw in degrees) of an object."""
+    pos = game.request("get", path=path, component="Transform", field="position")["value"]
+    rot = game.request("get", path=path, component="Transform", field="rotation")["value"]
+    return (pos[0], pos[2]), rot[1]
+
+
+def to_world(origin, yaw, local):
+    """A point of an object's frame (x right, z forward) on the ground."""
+    f = heading_dir(yaw)
+    return add(origin, add(mul(right_of(f), local[0]), mul(f, local[1])))
+
+
+def trigger_box(game, path):
+    """The object's BoxCollider: (centre x, z in its frame), (size x, z); a
+    small box at its origin without one."""
+    size = value(game, path, "BoxCollider", "size") or [1.0, 1.0, 1.0]
+    centre = value(game, path, "BoxCollider", "center") or [0.0, 0.0, 0.0]
+    return (centre[0], centre[2]), (size[0], size[2])
+
+
+def level_handle(game):
     handles = [o for o in game.request("find", component="LevelHandle")["objects"] if o.get("active")]
-    if not handles:
+    return handles[-1]["path"] if handles else None
+
+
+def read_level(game):
+    """The placed level's objectives, in order: each of the LevelHandle's
+    points (pick-up, drop, finish) or, in a level without points, each of its
+    direction objects (checkpoints, then the parking bay). Empty without a
+    LevelHandle."""
+    handle = level_handle(game)
+    if handle is None:
         return []
-    got = game.try_request("get", path=handles[-1]["path"], component="LevelHandle", field="picksanddroppoints")
-    if not got.get("ok"):
-        return []
+    points = [p for p in value(game, handle, "LevelHandle", "picksanddroppoints", []) if p]
+    directions = [d for d in value(game, handle, "LevelHandle", "PointDirection", []) if d]
     out = []
-    for p in got["value"]:
-        if p:
-            pos = game.request("get", path=p, component="Transform", field="position")["value"]
-            out.append({"kind": "stop", "position": pos, "until_inactive": p})
+    for p in points:
+        role = next((r for r in ("pickup", "dropup", "finish") if value(game, p, "passangercontroller", r)), None)
+        if role is None:
+            continue
+        pos, yaw = frame(game, p)
+        centre, size = trigger_box(game, p)
+        out.append({"kind": "point", "path": p, "role": {"dropup": "drop"}.get(role, role),
+                    "position": list(to_world(pos, yaw, centre)), "heading": yaw, "depth": size[1]})
+    if points:
+        return out
+    for d in directions:
+        components = game.request("find", path=d).get("components", [])
+        pos, yaw = frame(game, d)
+        centre, size = trigger_box(game, d)
+        if "pointchecker" in components:
+            out.append({"kind": "checkpoint", "path": d, "position": list(to_world(pos, yaw, centre)),
+                        "heading": yaw})
+        elif "Parklevels" in components:
+            # The trigger lies at the bay's deep end (or fills it): the way in
+            # is towards it, the mouth at the other end.
+            way_in = yaw if centre[1] >= 0 else yaw + 180.0
+            along = abs(centre[1])
+            out.append({"kind": "bay", "path": d, "position": list(pos), "heading": (way_in + 180) % 360 - 180,
+                        "size": [size[0], 2 * along + size[1]], "trigger_along": along, "depth": size[1]})
+    return out
+
+
+def read_fail_zones(game):
+    """The corners on the ground of each active fail zone's trigger
+    (ParkingLevelEnd): touching one fails the level."""
+    out = []
+    for o in game.request("find", component="ParkingLevelEnd")["objects"]:
+        if o.get("active"):
+            pos, yaw = frame(game, o["path"])
+            (cx, cz), (sx, sz) = trigger_box(game, o["path"])
+            out.append([to_world(pos, yaw, (cx + i * sx / 2, cz + k * sz / 2)) for i in (-1, 1) for k in (-1, 1)])
+    return out
+
+
+def read_gates(game):
+    """Gates that open as the vehicle's front nears them: (the trigger's
+    centre, its reach) for each active triger2."""
+    out = []
+    for o in game.request("find", component="triger2")["objects"]:
+        if o.get("active"):
+            pos, yaw = frame(game, o["path"])
+            centre, size = trigger_box(game, o["path"])
+            out.append((to_world(pos, yaw, centre), max(size) / 2 + 12.0))
     return out
 
 
@@ -927,7 +1223,59 @@ def read_scene_points(game):
 # --stop/--park is given. A reader takes the game (the level loaded and
 # started) and returns a list of objectives; add one here to teach the
 # autopilot a new kind of level.
-SCENE_READERS = [read_scene_points]
+SCENE_READERS = [read_level]
+
+
+def wait_active(driver: Driver, path, timeout=60.0):
+    """Waits (standing) until a mission shows the object: the next point
+    appears once the previous one is done."""
+    start = driver.real_time
+    while not driver.game.request("find", path=path).get("active"):
+        if driver.look():
+            raise LevelOver(f"the level ended before {path} appeared")
+        if driver.real_time - start > timeout:
+            raise DriveFailed(f"{path} did not appear within {timeout:.0f} seconds")
+        driver.send(brake=1.0)
+        driver.tick(30)
+
+
+def front_target(o, driver):
+    """Where the vehicle's centre stops so that its front is a little way
+    into the objective's trigger (at most 1 m past its near edge)."""
+    half = driver.preset["footprint"][1] / 2
+    f = heading_dir(o["heading"])
+    into = -o["depth"] / 2 + min(o["depth"] / 2, 1.0)
+    return add(ground(o["position"], "position"), mul(f, into - half))
+
+
+def run_level_objective(driver: Driver, o, log):
+    """Plays one objective read from the level; returns what was reached."""
+    wait_active(driver, o["path"])
+    pos = ground(o["position"], "position")
+    if o["kind"] == "point":
+        log(f"{o['role']} at ({pos[0]:.1f}, {pos[1]:.1f}) heading {o['heading']:.0f}")
+        pose = driver.stop_at(front_target(o, driver), heading=o["heading"], hold=True)
+        driver.wait_while_held(o["path"])
+    elif o["kind"] == "checkpoint":
+        log(f"checkpoint at ({pos[0]:.1f}, {pos[1]:.1f}) heading {o['heading']:.0f}")
+        # Planned to a point before the arch (an arch on a crossing lies on
+        # every road through it), then on through it.
+        f = heading_dir(o["heading"])
+        pose = driver.drive_to(sub(pos, mul(f, 6.0)), end_kmh=15.0, arrive_heading=o["heading"],
+                               then=[pos, add(pos, mul(f, 8.0))])
+        if driver.game.request("find", path=o["path"]).get("active"):
+            raise DriveFailed(f"drove through {o['path']} but it is still shown")
+    else:
+        bay = Bay(pos, float(o["size"][0]), float(o["size"][1]), float(o["heading"]))
+        f = heading_dir(bay.heading)
+        half = driver.preset["footprint"][1] / 2
+        target = add(pos, mul(f, o["trigger_along"] - o["depth"] / 2 + min(o["depth"] / 2, 1.0) - half))
+        log(f"park at ({pos[0]:.1f}, {pos[1]:.1f}) heading {bay.heading:.0f}")
+        pose = driver.park_in(bay, target)
+        driver.wait_while_held(o["path"])
+    return {"kind": o["kind"] if o["kind"] != "point" else o["role"], "target": [round(pos[0], 2), round(pos[1], 2)],
+            "at": [round(pose.pos[0], 2), round(pose.pos[1], 2)], "heading": round(pose.heading, 1),
+            "time": round(driver.game_time, 2)}
 
 
 def parse_numbers(text, n, what):
@@ -1011,6 +1359,24 @@ def outcome(game):
     return None
 
 
+def levels_in_scene(game):
+    """How many levels the scene's GameStarter holds (its Levels table less entry 0)."""
+    for o in game.request("find", component="GameStarter")["objects"]:
+        got = game.try_request("get", path=o["path"], component="GameStarter", field="Levels")
+        if got.get("ok") and isinstance(got["value"], list):
+            return len(got["value"]) - 1
+    return None
+
+
+def outcome_line(game):
+    """The log line the level's outcome wrote ("... the level is won: ..."), if any."""
+    got = game.try_request("log")
+    for line in reversed(got.get("lines", [])):
+        if "the level is won" in line.get("text", "") or "the level is lost" in line.get("text", ""):
+            return line["text"]
+    return None
+
+
 def level_time(game, level):
     for o in game.request("find", component="GameStarter")["objects"]:
         got = game.try_request("get", path=o["path"], component="GameStarter", field="LevelTime")
@@ -1019,7 +1385,13 @@ def level_time(game, level):
     return None
 
 
-def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0):
+# Ways of driving a level, tried in turn (each in a fresh game) until one
+# wins: first into bays from the lane that has the bay on its right, then
+# turning in from either way round.
+STYLES = [{}, {"bay_from_either_way": True}]
+
+
+def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None):
     """Sets up and plays one level (or, without a scene, drives in the running
     one) and returns the result record."""
     result = {"scene": scene, "level": level}
@@ -1040,14 +1412,17 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
             log(f"pressed {button}")
         game.step(2)
     driver = Driver(game, None, log)
+    driver.style = style or {}
     try:
         driver.graph = RoadGraph.read(game)
     except AutopilotError as e:
         log(f"{e}: driving straight at targets")
     driver.find_car()
     result["level_time"] = level_time(game, level) if level else None
-    start_time = game.request("time")["game_time"]
-    driver.game_time = start_time
+    result["levels_in_scene"] = levels_in_scene(game) if level else None
+    got = game.request("time")
+    start_time = driver.game_time = got["game_time"]
+    driver.real_time = got["real_time"]
     from_scene = objectives is None
     if from_scene:
         objectives = []
@@ -1057,30 +1432,42 @@ def play(game: Game, scene: int | None, level: int | None, objectives, log, wait
                 break
         if not objectives:
             raise AutopilotError("the level has no objectives the autopilot can read: give --targets")
+        driver.slow_zones = [(c, r, 12.0) for c, r in read_gates(game)]
+        driver.fail_zones = read_fail_zones(game)
+        driver.watch_outcome = True
     done = []
     result["reached"] = done
     try:
         for o in objectives:
-            done.append(run_objective(driver, o, log))
+            done.append(run_level_objective(driver, o, log) if from_scene else run_objective(driver, o, log))
+    except LevelOver as e:
+        if driver.outcome != "won":
+            result["error"] = str(e)
     except DriveFailed as e:
         result["error"] = str(e)
     # A level ends in one of the controller's panels; after its own objectives
     # the autopilot waits a little for it (hand-given targets need not win).
+    driver.watch_outcome = False
     state = outcome(game) if scene is not None else None
-    end = driver.game_time + (wait_outcome if from_scene and "error" not in result else 0.0)
-    while state is None and driver.game_time < end:
-        driver.tick(30)
+    end = driver.real_time + (wait_outcome if from_scene and "error" not in result else 0.0)
+    while state is None and driver.real_time < end:
+        driver.send(brake=1.0)
+        driver.tick(15)
         state = outcome(game)
+    ended = driver.game_time
+    left = countdown(game) if scene is not None else None
     try:
         driver.release()
     except AutopilotError:
         pass
     result["won"] = state == "won"
     result["outcome"] = state
+    result["outcome_line"] = outcome_line(game) if scene is not None else None
     result["objectives_done"] = len(done) == len(objectives) and "error" not in result
-    result["game_time"] = round(driver.game_time - start_time, 2)
-    left = countdown(game) if scene is not None else None
+    result["game_time"] = round(ended - start_time, 2)
     result["countdown_left"] = None if left is None else round(left, 2)
+    low = driver.lowest_countdown
+    result["countdown_lowest"] = None if low is None else round(min(low, left if left is not None else low), 2)
     lt = result["level_time"]
     result["margin"] = round(left / lt, 3) if left is not None and lt else None
     result["recoveries"] = driver.recoveries
@@ -1110,14 +1497,157 @@ class Ordered(argparse.Action):
         setattr(namespace, self.dest, items)
 
 
+# Every academy level: scene index -> the number of levels it holds.
+ALL_LEVELS = {4: 25, 5: 15, 6: 15}
+MARGIN_AIM = 0.35  # the share of the countdown --suggest-times aims to leave at the win
+MARGIN_RANGE = (0.20, 0.50)
+
+
+def play_one(exe, scene, level, objectives, args, log):
+    """Plays one level, in a fresh game for each way of driving until one
+    wins; the result record of the winning (or the last) attempt."""
+    wall = time.monotonic()
+    styles = STYLES if objectives is None else STYLES[:1]
+    for attempt, style in enumerate(styles, 1):
+        r = play_fresh(exe, scene, level, objectives, args, log, style)
+        r["attempt"] = attempt
+        if r["won"] or objectives is not None:
+            break
+        log(f"level {level}: {r.get('error', r.get('outcome'))}; trying another way" if attempt < len(styles) else
+            f"level {level}: {r.get('error', r.get('outcome'))}")
+    r["wall_seconds"] = round(time.monotonic() - wall, 2)
+    return r
+
+
+def play_fresh(exe, scene, level, objectives, args, log, style):
+    data = Path(tempfile.mkdtemp(prefix="autopilot-"))
+    game = None
+    wall = time.monotonic()
+    try:
+        log_file = args.game_log
+        if log_file and (args.all or args.play):
+            log_file = log_file.with_name(f"{log_file.stem}-{scene}-{level}{log_file.suffix}")
+        game = Game(exe, data, args.start_scene, log_file=log_file, trace=args.trace, content=args.content,
+                    seed=args.seed)
+        game.step(2)
+        r = play(game, scene, level, objectives, log, style=style)
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(data, ignore_errors=True)
+    r["requests"] = game.requests
+    return r
+
+
+def suggested_time(r, aim=MARGIN_AIM):
+    """The LevelTime that would leave about aim of the countdown at the win
+    on the same drive, or None when no LevelTime can (see docs/autopilot.md).
+
+    The countdown left at the win is LevelTime less what the run used of it
+    (the seconds it ran, less the seconds hand-overs and stops added), so that
+    use is the same whatever the LevelTime: left' = T' - used, and T' =
+    used / (1 - aim). The countdown must also never reach zero on the way:
+    T' stays above the deepest the countdown fell below its start, with 20 %
+    to spare."""
+    lt, left = r.get("level_time"), r.get("countdown_left")
+    if not r.get("won") or lt is None or left is None:
+        return None
+    used = lt - left
+    if used <= 0:
+        return None  # the bonuses outweigh the drive: any countdown ends fuller than it began
+    t = used / (1.0 - aim)
+    low = r.get("countdown_lowest")
+    if low is not None:
+        t = max(t, 1.2 * (lt - low))
+    return max(1, round(t))
+
+
+def suggestions_text(results):
+    """Per scene, the LevelTime table with the suggested entries (the
+    current one where none can be suggested), and a line per level."""
+    lines = []
+    for scene in sorted({r["scene"] for r in results}):
+        rs = {r["level"]: r for r in results if r["scene"] == scene}
+        n = max(rs)
+        table = [0]
+        for lv in range(1, n + 1):
+            r = rs.get(lv)
+            t = suggested_time(r) if r else None
+            table.append(t if t is not None else (r.get("level_time") if r else 0))
+        if sorted(rs) == list(range(1, n + 1)):
+            lines.append(f"scene {scene}: \"LevelTime\": {json.dumps(table)}")
+        else:
+            lines.append(f"scene {scene}:")
+        for lv in range(1, n + 1):
+            r = rs.get(lv)
+            if not r:
+                continue
+            t = suggested_time(r)
+            if t is None:
+                why = "not won" if not r.get("won") else \
+                    "the bonuses outweigh the drive: the countdown ends fuller than it starts whatever its length"
+                lines.append(f"  level {lv}: LevelTime {r.get('level_time')} -> - ({why})")
+                continue
+            used = r["level_time"] - r["countdown_left"]
+            lines.append(f"  level {lv}: LevelTime {r['level_time']} -> {t}: the run used {used:.1f} s of the countdown"
+                         f" in {r['game_time']:.1f} s, so about {100 * (t - used) / t:.0f} % would be left"
+                         + ("" if (t - used) / t <= MARGIN_RANGE[1] + 1e-9 else
+                            " (the countdown fell so low on the way that a shorter one would run out)"))
+    return "\n".join(lines)
+
+
+def margin_ok(r, lo=MARGIN_RANGE[0], hi=MARGIN_RANGE[1]):
+    return r.get("won") and r.get("margin") is not None and lo <= r["margin"] <= hi
+
+
+def write_docs(path, results, wall, command):
+    won = sum(1 for r in results if r["won"])
+    inside = sum(1 for r in results if margin_ok(r))
+    rows = "\n".join(table_row(r) for r in sorted(results, key=lambda r: (r["scene"], r["level"])))
+    try:
+        commit = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"], capture_output=True,
+                                text=True, timeout=10).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        commit = ""
+    made = f"on commit {commit}" if commit else "from this checkout"
+    text = f"""# Academy levels
+
+<!-- Generated by `{command}` {made}: do not edit by hand; run it again after a level changes. -->
+
+The autopilot's run of every academy level ([autopilot.md](autopilot.md)):
+each level played in a fresh headless game through the automation protocol
+alone, from the start panel's button to the outcome panel. Scene 4 is the
+easy town (passenger and luggage levels), 5 the parking ground, 6 the snow
+town. *Game time* runs from the start button to the outcome; *countdown
+left* is the level's `Timer` at the win (the countdown gains 30 s at each
+drop and each character's arrival and 20 s at a stop, and stands still
+while its display is hidden); *margin* is that over the level's
+`LevelTime`, which should lie within {100 * MARGIN_RANGE[0]:.0f}-{100 * MARGIN_RANGE[1]:.0f} %.
+
+Won: {won} of {len(results)}; margin within {100 * MARGIN_RANGE[0]:.0f}-{100 * MARGIN_RANGE[1]:.0f} %: {inside} of {len(results)}.
+The run took {wall:.0f} s of wall time.
+
+{TABLE_HEAD}
+{rows}
+"""
+    Path(path).write_text(text)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--game", type=Path, help="the executable (default build/<preset>/src/app/drivingacademy)")
     ap.add_argument("--preset", default="ci", help="the build preset whose executable to run (default ci)")
+    ap.add_argument("--content", type=Path, help="the content folder to run the game on (default its own)")
     ap.add_argument("--scene", type=int, help="academy scene index: 4 easy, 5 medium (parking), 6 hard (snow)")
     ap.add_argument("--level", type=int, action="append",
                     help="level number to play (repeatable; each in a fresh game)")
+    ap.add_argument("--all", action="store_true",
+                    help="play every academy level (scene 4 levels 1-25, scenes 5 and 6 levels 1-15)")
+    ap.add_argument("--play", action="append", metavar="SCENE:LEVEL",
+                    help="play this level of this scene (repeatable; e.g. --play 4:1 --play 5:8)")
+    ap.add_argument("--jobs", type=int, default=1, help="levels played at once, each in its own game (default 1)")
+    ap.add_argument("--seed", type=int, default=1, help="the game's random seed (default 1)")
     ap.add_argument("--targets", type=Path, help="a JSON file of objectives (see docs/autopilot.md)")
     # --stop and --park keep their order on the command line: one list.
     ap.add_argument("--stop", action=Ordered, dest="points", default=[], metavar="X,Z",
@@ -1127,14 +1657,21 @@ def main(argv=None):
     ap.add_argument("--start-scene", default=str(MAIN_MENU),
                     help="scene the game starts in before the level (default the main menu)")
     ap.add_argument("--expect-win", action="store_true", help="with hand-given targets, fail unless the level is won")
+    ap.add_argument("--margin", metavar="LO,HI", nargs="?", const=f"{MARGIN_RANGE[0]},{MARGIN_RANGE[1]}",
+                    help="fail a level won with less or more of its countdown left than this share "
+                         f"(default {MARGIN_RANGE[0]},{MARGIN_RANGE[1]})")
     ap.add_argument("--table", action="store_true", help="print a markdown table row per level too")
+    ap.add_argument("--write-docs", nargs="?", type=Path, const=ROOT / "docs" / "levels.md", metavar="FILE",
+                    help="write the table to docs/levels.md (or FILE)")
+    ap.add_argument("--suggest-times", action="store_true",
+                    help=f"print the LevelTime of each level that leaves about {100 * MARGIN_AIM:.0f} %% at the win")
     ap.add_argument("--game-log", type=Path, help="write the game's log (stderr) here")
     ap.add_argument("--trace", action="store_true", help="print every request and answer to stderr")
     ap.add_argument("--quiet", action="store_true", help="no progress lines on stderr")
     args = ap.parse_args(argv)
 
     exe = args.game or ROOT / "build" / args.preset / "src" / "app" / "drivingacademy"
-    log = (lambda m: None) if args.quiet else (lambda m: print(f"autopilot: {m}", file=sys.stderr))
+    quiet = args.quiet or args.jobs > 1
     try:
         objectives = None
         if args.targets:
@@ -1149,44 +1686,77 @@ def main(argv=None):
                     x, z, w, l, h = parse_numbers(text, 5, flag)
                     objectives.append(check_objective(
                         {"kind": "park", "position": [x, z], "size": [w, l], "heading": h}, flag))
-        if args.scene is None:
-            raise AutopilotError("give --scene (4, 5 or 6 for the academy, with --level)")
-        if args.scene is not None and args.scene in SCENE_MODES and not args.level:
-            raise AutopilotError(f"scene {args.scene} is an academy scene: give --level")
-        levels = args.level or [None]
+        margin = None
+        if args.margin:
+            lo, hi = parse_numbers(args.margin, 2, "--margin")
+            margin = (lo, hi)
+        if args.jobs < 1:
+            raise AutopilotError("--jobs: give 1 or more")
+        if args.all or args.play:
+            if args.scene is not None or args.level or objectives is not None or args.all and args.play:
+                raise AutopilotError("--all and --play play levels from the scene: no --scene, --level or targets")
+            runs = [(sc, lv) for sc, n in ALL_LEVELS.items() for lv in range(1, n + 1)]
+            if args.play:
+                runs = []
+                for text in args.play:
+                    sc, lv = parse_numbers(text.replace(":", ","), 2, "--play")
+                    if int(sc) not in ALL_LEVELS or not 1 <= lv <= ALL_LEVELS[int(sc)] or lv != int(lv):
+                        raise AutopilotError(f"--play {text}: no such academy level (scenes 4: 1-25, 5 and 6: 1-15)")
+                    runs.append((int(sc), int(lv)))
+        else:
+            if args.scene is None:
+                raise AutopilotError("give --scene (4, 5 or 6 for the academy, with --level), or --all")
+            if args.scene in SCENE_MODES and not args.level:
+                raise AutopilotError(f"scene {args.scene} is an academy scene: give --level")
+            runs = [(args.scene, lv) for lv in (args.level or [None])]
+        if (args.write_docs or args.suggest_times) and objectives is not None:
+            raise AutopilotError("--write-docs and --suggest-times need the levels' own objectives: no targets")
     except AutopilotError as e:
         print(f"autopilot: {e}", file=sys.stderr)
         return 2
 
+    def log_for(scene, level):
+        if quiet:
+            return lambda m: None
+        return lambda m: print(f"autopilot: {m}", file=sys.stderr)
+
     failures = 0
+    results = []
+    wall = time.monotonic()
     if args.table:
-        print(TABLE_HEAD)
-    for level in levels:
-        data = Path(tempfile.mkdtemp(prefix="autopilot-"))
-        game = None
-        wall = time.monotonic()
-        try:
-            game = Game(exe, data, args.start_scene, log_file=args.game_log, trace=args.trace)
-            game.step(2)
-            r = play(game, args.scene, level, objectives, log)
-        except AutopilotError as e:
-            print(f"autopilot: {e}", file=sys.stderr)
-            return 2
-        finally:
-            if game:
-                game.close()
-            shutil.rmtree(data, ignore_errors=True)
-        r["wall_seconds"] = round(time.monotonic() - wall, 2)
-        r["requests"] = game.requests
-        # A level played on its own objectives must be won; hand-given
-        # targets must be reached (unless --expect-win).
-        ok = r["won"] if r["objectives_from"] == "scene" or args.expect_win else r["objectives_done"]
-        failures += 0 if ok else 1
-        print(json.dumps(r))
-        if args.table:
-            print(table_row(r))
-        if "error" in r:
-            log(f"level {level}: {r['error']}")
+        print(TABLE_HEAD, flush=True)
+
+    def one(run):
+        scene, level = run
+        return play_one(exe, scene, level, objectives, args, log_for(scene, level))
+
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            for r in pool.map(one, runs):
+                # A level played on its own objectives must be won; hand-given
+                # targets must be reached (unless --expect-win).
+                ok = r["won"] if r["objectives_from"] == "scene" or args.expect_win else r["objectives_done"]
+                if ok and margin and not margin_ok(r, *margin):
+                    ok = False
+                    r.setdefault("error", f"margin {r.get('margin')} outside {margin[0]}-{margin[1]}")
+                failures += 0 if ok else 1
+                results.append(r)
+                print(json.dumps(r), flush=True)
+                if args.table:
+                    print(table_row(r), flush=True)
+                if "error" in r and not quiet:
+                    print(f"autopilot: level {r['level']}: {r['error']}", file=sys.stderr)
+    except AutopilotError as e:
+        print(f"autopilot: {e}", file=sys.stderr)
+        return 2
+    wall = time.monotonic() - wall
+    print(f"autopilot: {len(results)} level(s), {sum(1 for r in results if r['won'])} won, "
+          f"{wall:.1f} s wall time", file=sys.stderr)
+    if args.suggest_times:
+        print(suggestions_text(results))
+    if args.write_docs:
+        command = "tools/autopilot.py " + " ".join(a for a in (argv if argv is not None else sys.argv[1:]))
+        write_docs(args.write_docs, results, wall, command)
     return 1 if failures else 0
 
 

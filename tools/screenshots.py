@@ -8,9 +8,11 @@ software renderer, 1280x720), driven by the automation protocol
 A view is a scene from the build table and a list of steps. A step is an
 automation request (a dict with "op"), or one of the helpers below:
     {"camera": {"at": [dx, dy, dz], "look": [dx, dy, dz]}}
-        puts the main camera at the player's position plus `at` (metres, in
-        the player's own heading), looking at the player's position plus `look`;
-        a stand-in for the follow camera, which the game does not have yet.
+        holds the chase camera and puts the main camera at the player's
+        position plus `at` (metres, in the player's own heading), looking at
+        the player's position plus `look`.
+    {"camera_at": {"at": [x, y, z], "look": [x, y, z]}}
+        the same at fixed points of the scene.
     {"wait": seconds}   runs the game on for that long.
 New views go into the table; tools/screenshots.sh runs this and the phone shots.
 """
@@ -25,31 +27,35 @@ import tempfile
 
 START = {"op": "click", "path": "Canvas/start_panel/StartButton"}
 
-# The snow look, set through the content fields a snow scene gives its
-# Light, Environment and ground: until the hard scene carries them itself.
-SNOW = [
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "snowfall", "value": 1800},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "skyTop", "value": "#8fa6c1"},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "skyHorizon", "value": "#dfe6ee"},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogColor", "value": "#d8e0ea"},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogStart", "value": 40},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "fogEnd", "value": 260},
-    {"op": "set", "path": "Sun", "component": "Environment", "field": "horizonGround", "value": "#e9eef4"},
-    {"op": "set", "path": "Sun", "component": "Light", "field": "color", "value": "#c9d8ff"},
-    {"op": "set", "path": "Sun", "component": "Light", "field": "intensity", "value": 0.75},
-    {"op": "set", "path": "Sun", "component": "Light", "field": "ambient", "value": "#8a9ab5"},
-    {"op": "set", "path": "Sun", "component": "Light", "field": "groundAmbient", "value": "#9aa6b8"},
-    {"op": "set", "path": "City/Ground", "component": "MeshRenderer", "field": "color", "value": "#eef2f6"},
-]
+def level(mode, key, number, scene):
+    """Stores a level as the menus would and loads its scene."""
+    return [{"op": "store_set", "key": "mode", "type": "int", "value": mode},
+            {"op": "store_set", "key": key, "type": "int", "value": number},
+            {"op": "load", "name": scene}, {"wait": 1.0}]
+
+
+EASY = level(1, "level_no", 1, "DrivingAcademy")
+PARKING = level(4, "Parking_level", 1, "MadiumDrivingAcademy")
+SNOW = level(3, "snow_level", 1, "HardDrivingAcademy")
 
 # name -> scene and the steps that reach the view; the PNG is docs/screenshots/<name>.png.
 VIEWS = {
     "main-menu": {"scene": "mainMenu", "steps": [{"wait": 1.5}]},
-    "level-start": {"scene": "DrivingAcademy", "steps": [{"wait": 2.0}]},
+    "level-start": {"scene": "mainMenu", "steps": EASY + [{"wait": 1.0}]},
     "driving": {
-        "scene": "DrivingAcademy",
-        "steps": [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.8}, {"wait": 3.0},
-                  {"camera": {"at": [0, 6, -15], "look": [0, 1, 8]}}, {"wait": 0.2}],
+        "scene": "mainMenu",
+        "steps": EASY + [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.8}, {"wait": 3.0}],
+    },
+    "pause-panel": {
+        "scene": "mainMenu",
+        "steps": EASY + [START, {"wait": 1.0}, {"op": "click", "path": "Panels/ingame_panel/PauseButton"},
+                         {"wait": 0.3}],
+    },
+    "success-panel": {
+        "scene": "mainMenu",
+        "steps": EASY + [START, {"wait": 1.0},
+                         {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "Win_game"},
+                         {"wait": 0.5}],
     },
     "pause": {
         "scene": "DrivingAcademy",
@@ -66,13 +72,14 @@ VIEWS = {
                   {"wait": 1.0}],
     },
     "parking-bay": {
-        "scene": "DrivingAcademy",
-        "steps": [START, {"wait": 1.0}, {"camera": {"at": [7, 8, -11], "look": [0, -1, 1]}}, {"wait": 0.2}],
+        "scene": "mainMenu",
+        # Level 1's bay in the first yard, seen over the bus's way in.
+        "steps": PARKING + [START, {"wait": 1.0}, {"camera_at": {"at": [-4, 16, -66], "look": [-17, 0, -46]}},
+                            {"wait": 0.2}],
     },
     "snow-level": {
-        "scene": "HardDrivingAcademy",
-        "steps": SNOW + [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.7}, {"wait": 2.5},
-                         {"camera": {"at": [-3, 5, -13], "look": [0, 1, 6]}}, {"wait": 0.5}],
+        "scene": "mainMenu",
+        "steps": SNOW + [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.7}, {"wait": 3.0}],
     },
 }
 
@@ -104,6 +111,16 @@ class Game:
             self.proc.wait(timeout=30)
 
 
+def aim_camera(game, eye, target):
+    """Holds the chase camera and puts the main camera at eye, looking at target."""
+    game.request({"op": "set", "path": "Main Camera", "component": "ChaseCamera", "field": "enabled", "value": False})
+    d = [t - e for t, e in zip(target, eye)]
+    pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
+    heading = math.degrees(math.atan2(d[0], d[2]))
+    for field, value in (("position", list(eye)), ("rotation", [pitch, heading, 0.0])):
+        game.request({"op": "set", "path": "Main Camera", "component": "Transform", "field": field, "value": value})
+
+
 def place_camera(game, at, look):
     player = game.request({"op": "find", "tag": "Player"})["objects"][0]
     px, py, pz = player["position"]
@@ -112,12 +129,7 @@ def place_camera(game, at, look):
     def world(d):
         x, y, z = d
         return (px + x * math.cos(yaw) + z * math.sin(yaw), py + y, pz - x * math.sin(yaw) + z * math.cos(yaw))
-    eye, target = world(at), world(look)
-    d = [t - e for t, e in zip(target, eye)]
-    pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
-    heading = math.degrees(math.atan2(d[0], d[2]))
-    for field, value in (("position", list(eye)), ("rotation", [pitch, heading, 0.0])):
-        game.request({"op": "set", "path": "Main Camera", "component": "Transform", "field": field, "value": value})
+    aim_camera(game, world(at), world(look))
 
 
 def shoot(game_exe, name, view, out_dir, size):
@@ -130,6 +142,8 @@ def shoot(game_exe, name, view, out_dir, size):
                     game.request({"op": "advance", "seconds": step["wait"]})
                 elif "camera" in step:
                     place_camera(game, step["camera"]["at"], step["camera"]["look"])
+                elif "camera_at" in step:
+                    aim_camera(game, step["camera_at"]["at"], step["camera_at"]["look"])
                 else:
                     game.request(step)
             path = os.path.abspath(os.path.join(out_dir, f"{name}.png"))

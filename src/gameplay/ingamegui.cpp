@@ -173,6 +173,9 @@ void ingamegui::paused_btn_pressed()
 void ingamegui::resume_btn_pressed()
 {
     disableallpannel();
+    // The pause silenced the vehicle; left off, the engine would stay mute
+    // for the rest of the level (a focus loss pauses too).
+    lp::set_vehicle_audio(world(), true);
     world().set_time_scale(1.0f);
     ingame_panel->set_active(true);
 }

@@ -2,6 +2,7 @@
 
 #include "presentation/AudioPause.h"
 #include "presentation/EngineSound.h"
+#include "presentation/WalkAnimation.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
 
@@ -13,6 +14,7 @@ void register_presentation(engine::Registry& r)
     r.add<playfx>("playfx");
     r.add<AudioPause>("AudioPause");
     r.add<EngineSound>("EngineSound");
+    r.add<WalkAnimation>("WalkAnimation");
 }
 
 } // namespace game

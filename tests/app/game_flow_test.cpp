@@ -113,23 +113,34 @@ TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
     EXPECT_THAT(scene(game), HasSubstr(R"("name":"mainMenu")"));
     advance(game, 0.2);
     EXPECT_THAT(scene(game), HasSubstr(R"("index":4,"name":"DrivingAcademy")"));
-    // The bus settles on its wheels at the level's start.
+    // The bus settles on its wheels at the level's start, and the start
+    // panel shows level 1's countdown from the scene's table.
+    const auto start = position_of(find(game, "Level1/StartPosition"));
     const auto bus = position_of(game.request(R"({"op":"find","tag":"Player"})"));
-    EXPECT_NEAR(bus.x, -2.0, 0.05);
+    EXPECT_NEAR(bus.x, start.x, 0.05);
     EXPECT_NEAR(bus.y, 1.75, 0.05);
-    EXPECT_NEAR(bus.z, -40.0, 0.05);
-    EXPECT_THAT(find(game, "Canvas/start_panel/Time/Value"), HasSubstr(R"("text":"120")"));
+    EXPECT_NEAR(bus.z, start.z, 0.05);
+    const std::string table
+        = game.request(R"({"op":"get","path":"GameStarter","component":"GameStarter","field":"LevelTime"})");
+    int level_time = 0;
+    const auto values = table.find(R"("value":[)");
+    ASSERT_NE(values, std::string::npos) << table;
+    ASSERT_EQ(std::sscanf(table.c_str() + values + 9, "%*d,%d", &level_time), 1) << table;
+    ASSERT_GT(level_time, 2);
+    const std::string shown = R"("text":")" + std::to_string(level_time) + R"(")";
+    const std::string later = R"("text":")" + std::to_string(level_time - 2) + R"(")";
+    EXPECT_THAT(find(game, "Canvas/start_panel/Time/Value"), HasSubstr(shown));
     EXPECT_THAT(find(game, "Canvas/start_panel/Passengers/Value"), HasSubstr(R"("text":"3")"));
 
     // The start button runs the countdown, which stands still at time scale 0.
     EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/start_panel/StartButton"})"),
         HasSubstr(R"("clicked":true)"));
     advance(game, 1.5);
-    EXPECT_THAT(find(game, "Panels/ingame_panel/GameTime"), HasSubstr(R"("text":"118")"));
+    EXPECT_THAT(find(game, "Panels/ingame_panel/GameTime"), HasSubstr(later));
     EXPECT_THAT(find(game, "Canvas/LevelLabel"), HasSubstr(R"("text":"Level 1")"));
     game.request(R"({"op":"time","scale":0})");
     advance(game, 3.0);
-    EXPECT_THAT(find(game, "Panels/ingame_panel/GameTime"), HasSubstr(R"("text":"118")"));
+    EXPECT_THAT(find(game, "Panels/ingame_panel/GameTime"), HasSubstr(later));
     game.request(R"({"op":"time","scale":1})");
 
     // Past the last level the menu comes back at once.

@@ -56,7 +56,7 @@ TEST_F(AcademyBus, HeldByItsRigidBodyMidDriveItStaysAndGoesOnFromThere)
     drive(1, 0, 0, 4);
     auto* body = bus().get_component<RigidBody>();
     ASSERT_NE(body, nullptr);
-    ASSERT_GT(body->velocity().z, 3.0f);
+    ASSERT_GT(glm::dot(body->velocity(), bus().transform().forward()), 3.0f);
 
     body->set_kinematic(true);
     const engine::Transform& t = bus().transform();
@@ -73,7 +73,7 @@ TEST_F(AcademyBus, HeldByItsRigidBodyMidDriveItStaysAndGoesOnFromThere)
     EXPECT_NEAR(t.position().y, at.y, 0.05f);
     EXPECT_GT(glm::dot(t.forward(), facing), 0.999f);
     drive(1, 0, 0, 2);
-    EXPECT_GT(body->velocity().z, 1.0f);
+    EXPECT_GT(glm::dot(body->velocity(), facing), 1.0f);
     EXPECT_THAT(world.script_errors(), ::testing::IsEmpty());
 }
 

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 
 #include "../support/game_world.h"
+#include "gameplay/GameStarter.h"
 #include "gameplay/LevelController.h"
+#include "gameplay/LevelHandle.h"
+#include "gameplay/Timer.h"
 #include "platform/ui/button.h"
 
 namespace {
 
 using game::GameStarter;
+using game::LevelHandle;
 using game::Timer;
 
 class Academy : public game_test::GameWorld {
@@ -31,49 +35,51 @@ struct Placing {
     const char* key;
     int level;
     const char* scene;
-    engine::Vec3 start;
-    float yaw;
-    const char *time, *passengers, *bags;
-    bool traffic;
+    int placed; // the level the set-up places (mode 2 keeps the object's)
 
     friend void PrintTo(const Placing& c, std::ostream* os) { *os << c.name; }
 };
 
 class LevelSetUp : public Academy, public ::testing::WithParamInterface<Placing> { };
 
+// The figures come from the scene's own tables and the placed level, so the
+// table holds whatever levels the content has.
 TEST_P(LevelSetUp, PlacesTheStoredLevelAndTheBus)
 {
     const Placing& c = GetParam();
     play(c.mode, c.key, c.level, c.scene);
     ASSERT_THAT(world.script_errors(), ::testing::IsEmpty());
+    GameStarter& starter = *GameStarter::instance;
+    EXPECT_EQ(starter.level_no, c.placed);
+    ASSERT_TRUE(LevelHandle::instance);
+    const LevelHandle& level = *LevelHandle::instance;
     const auto players = world.find_all_with_tag("Player");
     ASSERT_EQ(players.size(), 1u);
     const auto& t = players.front()->transform();
-    EXPECT_NEAR(glm::distance(t.position(), c.start), 0.0f, 1e-3f);
-    EXPECT_NEAR(t.euler_angles().y, c.yaw, 1e-2f);
-    EXPECT_EQ(text_of("Canvas/start_panel/Time/Value"), c.time);
-    EXPECT_EQ(text_of("Canvas/start_panel/Passengers/Value"), c.passengers);
-    EXPECT_EQ(text_of("Canvas/start_panel/Bags/Value"), c.bags);
-    EXPECT_FLOAT_EQ(Timer::instance->StartTime, std::stof(c.time));
-    EXPECT_EQ(object("Traffic").active_self(), c.traffic);
+    const auto& start = level.start_position->transform();
+    EXPECT_NEAR(glm::distance(t.position(), start.position()), 0.0f, 1e-3f);
+    EXPECT_NEAR(t.euler_angles().y, start.euler_angles().y, 1e-2f);
+    const int time = starter.LevelTime[static_cast<std::size_t>(c.placed)];
+    EXPECT_GT(time, 0);
+    EXPECT_EQ(text_of("Canvas/start_panel/Time/Value"), std::to_string(time));
+    EXPECT_EQ(text_of("Canvas/start_panel/Passengers/Value"), std::to_string(level.no_of_passengers));
+    EXPECT_EQ(text_of("Canvas/start_panel/Bags/Value"), std::to_string(level.no_of_Bags));
+    EXPECT_FLOAT_EQ(Timer::instance->StartTime, static_cast<float>(time));
+    EXPECT_FALSE(object("Traffic").active_self());
     EXPECT_TRUE(object("BusMusic").active_self());
     EXPECT_FALSE(object("Canvas/callPanel").active_self());
     EXPECT_FALSE(object("Panels/ingame_panel/GameTime").active_self());
-    EXPECT_FALSE(GameStarter::instance->fadeScreen->enabled());
+    EXPECT_FALSE(starter.fadeScreen->enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelSetUp,
-    ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", { -2, 1.75f, -40 }, 0,
-                          "120", "3", "0", false },
-        Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", { 30, 1.75f, -2 }, 270, "150", "0", "1",
-            false },
-        Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy",
-            { 2, 1.75f, 45 }, 180, "180", "0", "0", false },
-        Placing { "hard_level_25_plays", 3, "snow_level", 25, "HardDrivingAcademy", { -2, 1.75f, -40 }, 0,
-            "180", "3", "0", false },
+    ::testing::Values(Placing { "easy_level_1", 1, "level_no", 1, "DrivingAcademy", 1 },
+        Placing { "easy_level_2", 1, "level_no", 2, "DrivingAcademy", 2 },
+        Placing { "easy_last_level_plays", 1, "level_no", 25, "DrivingAcademy", 25 },
+        Placing { "medium_uses_parking_level", 4, "Parking_level", 3, "MadiumDrivingAcademy", 3 },
+        Placing { "hard_last_level_plays", 3, "snow_level", 15, "HardDrivingAcademy", 15 },
         // Mode 2 keeps the level set on the object (1).
-        Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", { -2, 1.75f, -40 }, 0, "120",
-            "3", "0", false }),
+        Placing { "race_mode_keeps_object_level", 2, "", 0, "DrivingAcademy", 1 }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Academy, LevelPastTheLastLoadsTheMainMenu)

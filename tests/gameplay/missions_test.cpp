@@ -37,43 +37,23 @@ protected:
         EXPECT_TRUE(store->set_int("mode", mode));
         EXPECT_TRUE(store->set_int(key, level));
         load(scene_name);
-        panel_controllers();
-        vehicle_body();
+        m_bus = world.find_with_tag("Player");
+        ASSERT_TRUE(m_bus);
+        ASSERT_TRUE(m_bus->get_component<engine::physics::RigidBody>());
         frames(1);
         ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
         frames(1);
         log_from = engine::log::last_seq();
     }
 
-    // Scenes without their panel controllers yet get bare ones, each with a
-    // controls entry (disable_obj[0]) to hide and show.
-    void panel_controllers()
-    {
-        if (!game::ingamegui::instance) {
-            auto& gui = world.create_object("ingamegui").add_component<game::ingamegui>();
-            gui.disable_obj = { world.create_object("Controls") };
-        }
-        if (!game::snowingamegui::instance) {
-            auto& gui = world.create_object("snowingamegui").add_component<game::snowingamegui>();
-            gui.disable_obj = { world.create_object("SnowControls") };
-        }
-    }
     engine::Object& controls(bool snow = false)
     {
         return snow ? *game::snowingamegui::instance->disable_obj[0]
                     : *game::ingamegui::instance->disable_obj[0];
     }
 
-    // The missions hold the vehicle through the rigid body it carries; a
-    // vehicle template without one yet gets one here.
-    void vehicle_body()
-    {
-        engine::Object* bus = world.find_with_tag("Player");
-        ASSERT_NE(bus, nullptr);
-        if (!bus->get_component<engine::physics::RigidBody>())
-            bus->add_component<engine::physics::RigidBody>().set_use_gravity(false);
-    }
-    engine::Object& bus() { return *world.find_with_tag("Player"); }
+    // The vehicle placed at the start (a won or lost level takes it off).
+    engine::Object& bus() { return *m_bus; }
     bool held() { return bus().get_component<engine::physics::RigidBody>()->is_kinematic(); }
 
     // Puts the bus at a place (its centre on the road) facing `yaw`; the
@@ -103,6 +83,9 @@ protected:
             n += l.text.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
+    // A win reaches the controller: its success panel shows. The log line
+    // tells which controller was called.
+    bool won() { return shown("Panels/level_success"); }
     int wins() { return logged("the level is won: ingamegui.Win_game"); }
     int snow_wins() { return logged("the level is won: snowingamegui.Win_game"); }
 
@@ -115,15 +98,38 @@ protected:
     float countdown() { return Timer::instance->StartTime; }
     bool fade_on() { return GameStarter::instance->fadeScreen->enabled(); }
 
-    // Level 1's pick-up: the bus stops with its front at the bay's post.
+    // The easy scene's first luggage level, found by playing its levels in turn.
+    int first_luggage_level()
+    {
+        const int last = static_cast<int>(GameStarter::instance->Levels.size()) - 1;
+        for (int n = 1; n <= last; ++n) {
+            play(1, "level_no", n, "DrivingAcademy");
+            if (level().is_packages)
+                return n;
+        }
+        ADD_FAILURE() << "the easy scene has no luggage level";
+        return 1;
+    }
+
+    // Puts the bus in a point's lane with its front just past the post, as
+    // a driver stops there.
+    void arrive_at(std::string_view point)
+    {
+        const engine::Transform& t = object(point).transform();
+        const engine::Vec3 forward = t.rotation() * engine::Vec3(0, 0, 1);
+        put_bus(t.position() - 5.5f * forward + engine::Vec3(0, 1.75f, 0), t.euler_angles().y);
+    }
+
+    // Level 1's pick-up.
     void board_level_1()
     {
-        put_bus({ -2, 1.75f, -15.5f }, 0);
-        ASSERT_TRUE(until([&] { return !shown("Canvas/ingame_panel/GameTime"); }, 1));
+        arrive_at(L("Pickup"));
+        ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
         ASSERT_TRUE(until([&] { return !character(0).active_self(); }, 5)) << "nobody boarded";
     }
 
     std::uint64_t log_from = 0;
+    engine::Ref<engine::Object> m_bus;
 };
 
 TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
@@ -140,11 +146,11 @@ TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
     character(1).set_active(true);
     character(1).transform().set_position({ -2, 0, -10 });
     frames(3);
-    EXPECT_TRUE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_TRUE(shown("Panels/ingame_panel/GameTime"));
     character(1).set_active(false);
 
-    put_bus({ -2, 1.75f, -15.5f }, 0);
-    ASSERT_TRUE(until([&] { return !shown("Canvas/ingame_panel/GameTime"); }, 1));
+    arrive_at(L("Pickup"));
+    ASSERT_TRUE(until([&] { return !shown("Panels/ingame_panel/GameTime"); }, 1));
     EXPECT_TRUE(held());
     EXPECT_FALSE(controls().active_self());
     EXPECT_TRUE(fade_on());
@@ -158,7 +164,7 @@ TEST_F(Missions, PassengersBoardAtThePickUpWhileTheVehicleIsHeld)
 
     ASSERT_TRUE(until([&] { return !character(0).active_self(); }, 5)) << "nobody boarded";
     EXPECT_FALSE(held());
-    EXPECT_TRUE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_TRUE(shown("Panels/ingame_panel/GameTime"));
     EXPECT_TRUE(controls().active_self());
     // It stood still while hidden, then gained 30 s (and counts again from that frame).
     EXPECT_NEAR(countdown(), before + 30.0f, 1.5 * kFrame);
@@ -178,9 +184,9 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
 
     game::GameManager1::passangerno = 1;
     const float before = countdown();
-    put_bus({ -2, 1.75f, 44.5f }, 0);
+    arrive_at(L("Drop"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
-    EXPECT_FLOAT_EQ(countdown(), before + 30.0f + 20.0f) << "the drop and the stop on it";
+    EXPECT_FLOAT_EQ(countdown(), before + 30.0f) << "the drop";
     EXPECT_TRUE(character(2).active_self());
     EXPECT_FALSE(GameStarter::instance->callPanel->active_self());
     character(1).set_tag("Untagged"); // as if it had boarded first
@@ -208,20 +214,23 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
     world.set_time_scale(1.0f);
     seconds(3.3);
     EXPECT_EQ(wins(), 0);
+    EXPECT_FALSE(won());
     seconds(0.4);
     EXPECT_EQ(wins(), 1);
+    EXPECT_TRUE(won());
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
 TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
 {
-    play(1, "level_no", 2, "DrivingAcademy");
+    play(1, "level_no", 1, "DrivingAcademy");
+    play(1, "level_no", first_luggage_level(), "DrivingAcademy");
     ASSERT_TRUE(level().is_packages);
     const int bag = level().temp;
     auto& carried = *bus().find_path("Door")->get_component<game::PassengrPath>()->bags[bag];
     EXPECT_FALSE(carried.active_self());
 
-    put_bus({ 23, 1.75f, -2 }, 270);
+    arrive_at(L("Pickup"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     // The porter activated last carries the bag to the vehicle.
     EXPECT_EQ(passangerMovement::instance.get(), &walker(2));
@@ -240,7 +249,7 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
 
     // At the drop the porters start beside the door, so one takes the bag at
     // once; the level moves on 1 + 6 real seconds after the drop began.
-    put_bus({ -25, 1.75f, -2 }, 270);
+    arrive_at(L("Drop"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     ASSERT_TRUE(until([&] { return !carried.active_self(); }, 2)) << "no porter took the bag";
     EXPECT_TRUE(walker(2).bag[bag]->active_self());
@@ -250,7 +259,8 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
     seconds(0.5);
     EXPECT_EQ(level().counter, 2) << "the luggage follow-up counts real seconds";
     world.set_time_scale(1.0f);
-    ASSERT_TRUE(until([&] { return wins() == 1; }, 4));
+    ASSERT_TRUE(until([&] { return won(); }, 4));
+    EXPECT_EQ(wins(), 1);
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
@@ -274,12 +284,13 @@ TEST_P(FinishPoint, HoldsTheVehicleAndWinsThroughTheModesController)
     world.instantiate(*finish, { -2, 0, 20 }, {});
     put_bus({ -2, 1.75f, 16 }, 0);
     ASSERT_TRUE(until([&] { return held(); }, 1));
-    EXPECT_FALSE(shown("Canvas/ingame_panel/GameTime"));
+    EXPECT_FALSE(shown("Panels/ingame_panel/GameTime"));
     seconds(0.45);
     EXPECT_EQ(wins() + snow_wins(), 0);
     seconds(4);
     EXPECT_EQ(wins(), c.wins);
     EXPECT_EQ(snow_wins(), c.snow_wins);
+    EXPECT_EQ(won(), c.wins + c.snow_wins > 0);
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
@@ -352,21 +363,46 @@ INSTANTIATE_TEST_SUITE_P(Table, Walking,
 
 // ---- parking ----
 
+// The medium academy's last level: two checkpoints, the gate, a bay camera
+// and a fail zone along the kerb behind the row.
+constexpr int kParkingLevel = 15;
+
 class Parking : public Missions {
 protected:
-    void SetUp() override { play(4, "Parking_level", 3, "MadiumDrivingAcademy"); }
+    void SetUp() override { play(4, "Parking_level", kParkingLevel, "MadiumDrivingAcademy"); }
 };
+
+// Where to put the bus for a trigger of the placed level: its centre at
+// `local` in the frame of `o`, facing the way `o` faces.
+struct Spot {
+    engine::Vec3 at;
+    float yaw;
+};
+Spot spot(engine::Object& o, engine::Vec3 local)
+{
+    return { o.transform().transform_point(local), o.transform().euler_angles().y };
+}
+// The bus with its front `inside` metres into the bay's trigger (the bus is
+// 11 m long); the trigger fills only the bay's deep end.
+Spot in_bay(engine::Object& bay, float inside = 0.3f)
+{
+    const auto& box = *bay.get_component<engine::physics::BoxCollider>();
+    const float near = box.center.z - box.size.z / 2;
+    return spot(bay, { 0, 1.75f, near + inside - 5.5f });
+}
 
 TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
 {
     EXPECT_TRUE(shown(L("Checkpoint0")));
     EXPECT_FALSE(shown(L("Checkpoint1")));
     EXPECT_FALSE(shown(L("Bay")));
-    put_bus({ 2, 1.75f, 20 }, 180);
+    const Spot first = spot(object(L("Checkpoint0")), { 2.5f, 1.75f, 0 }); // in the right lane
+    put_bus(first.at, first.yaw);
     ASSERT_TRUE(until([&] { return level().counter == 1; }, 1));
     EXPECT_FALSE(shown(L("Checkpoint0")));
     EXPECT_TRUE(shown(L("Checkpoint1")));
-    put_bus({ 2, 1.75f, -19 }, 180);
+    const Spot second = spot(object(L("Checkpoint1")), { 2.5f, 1.75f, 0 });
+    put_bus(second.at, second.yaw);
     ASSERT_TRUE(until([&] { return level().counter == 2; }, 1));
     EXPECT_TRUE(shown(L("Bay")));
     // Past the end of the list nothing more is shown.
@@ -378,15 +414,22 @@ TEST_F(Parking, CheckpointsAdvanceTheDirectionListToTheBay)
 TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
 {
     object(L("Bay")).set_active(true);
-    put_bus({ 2, 1.75f, -41 }, 180); // the front just inside the bay
+    // A metre short, its rear still out of the bay, the bus is not parked yet.
+    const Spot short_of = in_bay(object(L("Bay")), -1.0f);
+    put_bus(short_of.at, short_of.yaw);
+    frames(5);
+    EXPECT_FALSE(held());
+    const Spot parked = in_bay(object(L("Bay")));
+    put_bus(parked.at, parked.yaw);
     ASSERT_TRUE(until([&] { return held(); }, 1));
     EXPECT_TRUE(shown(L("Bay/BayCamera")));
     EXPECT_FALSE(shown(L("Bay/Arrow")));
     EXPECT_FALSE(object("ControlsCanvas").active_self());
     world.set_time_scale(0.0f);
     seconds(2.8);
-    EXPECT_EQ(wins(), 0);
+    EXPECT_FALSE(won());
     seconds(0.3);
+    EXPECT_TRUE(won());
     EXPECT_EQ(wins(), 1);
     EXPECT_TRUE(object("ControlsCanvas").active_self());
     EXPECT_FALSE(object("Canvas/LevelLabel").active_self());
@@ -395,9 +438,13 @@ TEST_F(Parking, TheBayWinsThreeRealSecondsAfterEntryAlsoWhilePaused)
 
 TEST_F(Parking, AFailZoneFailsAtOnce)
 {
-    put_bus({ 3.5f, 1.75f, -44 }, 180); // against the left barrier
+    // Across the kerb behind the row, clear of the bay.
+    const Spot kerb = spot(object(L("KerbC-S")), { 5, 1.75f, 0 });
+    put_bus(kerb.at, kerb.yaw + 90);
     ASSERT_TRUE(until([&] { return held(); }, 0.1));
     EXPECT_EQ(logged("the level is lost: ingamegui.fail_game"), 1);
+    EXPECT_TRUE(shown("Panels/fail_panel"));
+    EXPECT_FALSE(bus().active_self()) << "the failed level takes the vehicle off";
     EXPECT_EQ(wins(), 0);
 }
 
@@ -423,17 +470,22 @@ TEST_F(Parking, TheGateOpensAndStaysOpenAndTheCameraZoneFollowsTheFrontPart)
 {
     auto& left = component<engine::anim::Animator>(L("Gate/LeftLeaf"));
     auto& right = component<engine::anim::Animator>(L("Gate/RightLeaf"));
-    put_bus({ 2, 1.75f, -10 }, 180); // the "cube" part inside the gate's trigger
+    // The "cube" part (4.2 m ahead of the bus's centre) inside the gate's trigger.
+    const Spot gate = spot(object(L("Gate")), { 0, 1.75f, -7 - 4.2f });
+    const Spot away = spot(object(L("StartPosition")), {});
+    put_bus(gate.at, gate.yaw);
     ASSERT_TRUE(until([&] { return left.get_bool("OpenDoor"); }, 1));
     EXPECT_TRUE(right.get_bool("OpenDoor"));
-    put_bus({ 2, 1.75f, 30 }, 180);
+    put_bus(away.at, away.yaw);
     frames(3);
     EXPECT_TRUE(left.get_bool("OpenDoor")) << "nothing closes the gate";
     EXPECT_FALSE(shown(L("BayView/ZoneCamera")));
-    put_bus({ 2, 1.75f, -36 }, 180);
+    // The front part in the zone, the bus short of the bay.
+    const Spot zone = spot(object(L("BayView")), { 0, 1.75f, -8 });
+    put_bus(zone.at, zone.yaw);
     ASSERT_TRUE(until([&] { return shown(L("BayView/ZoneCamera")); }, 1));
     // Any collider leaving switches it off, the bus's other parts included.
-    put_bus({ 2, 1.75f, 30 }, 180);
+    put_bus(away.at, away.yaw);
     ASSERT_TRUE(until([&] { return !shown(L("BayView/ZoneCamera")); }, 1));
 }
 
@@ -471,22 +523,23 @@ TEST_F(Missions, AMissingPointIsLoggedAndSkipped)
 {
     play(1, "level_no", 1, "DrivingAcademy");
     level().picksanddroppoints[1] = nullptr; // the drop point is gone
-    put_bus({ -2, 1.75f, -15.5f }, 0);
+    arrive_at(L("Pickup"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
     EXPECT_EQ(logged("picksanddroppoints[1] is missing"), 1);
     EXPECT_EQ(level().counter, 2) << "the level goes on: here to its completion";
     seconds(3.6);
-    EXPECT_EQ(wins(), 1);
+    EXPECT_TRUE(won());
 }
 
 TEST_F(Missions, ALevelWithoutAPanelControllerLogsTheWinAndGoesOn)
 {
-    play(4, "Parking_level", 3, "MadiumDrivingAcademy");
+    play(4, "Parking_level", kParkingLevel, "MadiumDrivingAcademy");
     world.destroy(game::ingamegui::instance->object());
     frames(1);
     ASSERT_FALSE(game::ingamegui::instance);
     object(L("Bay")).set_active(true);
-    put_bus({ 2, 1.75f, -41 }, 180);
+    const Spot parked = in_bay(object(L("Bay")));
+    put_bus(parked.at, parked.yaw);
     ASSERT_TRUE(until([&] { return held(); }, 1));
     seconds(3.1);
     ASSERT_FALSE(world.script_errors().empty());

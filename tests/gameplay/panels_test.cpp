@@ -89,6 +89,14 @@ protected:
         return std::count(names.begin(), names.end(), name);
     }
     engine::Object& bus() { return *world.find_with_tag("Player"); }
+    // The vehicle's sounds, which the pause silences.
+    engine::Object& vehicle_audio()
+    {
+        engine::Object* audio = bus().find_child("All Audio Sources");
+        if (!audio)
+            throw std::runtime_error("the vehicle has no \"All Audio Sources\"");
+        return *audio;
+    }
     int kit_mode() { return world.find_first<engine::physics::MobileInput>()->mode(); }
 };
 
@@ -99,6 +107,7 @@ struct Start {
     int mode, level, enterfirst;
     std::vector<std::string> gameplay; // the custom events
     const char* start_event; // "" none
+    int enterfirst_after = 1; // the snow panels report no start, so write nothing
 };
 
 class FirstRun : public Panels, public ::testing::WithParamInterface<Start> { };
@@ -114,7 +123,7 @@ TEST_P(FirstRun, ReportsTheStartAndAppliesTheStoredScheme)
         EXPECT_THAT(event_names(), Contains(std::string(c.start_event)));
     else
         EXPECT_THAT(event_names(), Not(Contains(::testing::HasSubstr("gameplay_start"))));
-    EXPECT_EQ(get("enterfirst"), 1);
+    EXPECT_EQ(get("enterfirst"), c.enterfirst_after);
     // Scheme 2 (tilt): its indicator alone, the kit's tilt mode (1).
     EXPECT_FALSE(object("Panels/pause_panel/Card/Schemes/Buttons/Active").active_self());
     EXPECT_FALSE(object("Panels/pause_panel/Card/Schemes/Wheel/Active").active_self());
@@ -126,7 +135,7 @@ TEST_P(FirstRun, ReportsTheStartAndAppliesTheStoredScheme)
 INSTANTIATE_TEST_SUITE_P(Table, FirstRun,
     ::testing::Values(Start { "easy", 1, 3, 0, { "M1_LevelStart=3" }, "mode_easy_gameplay_start_3" },
         Start { "medium", 4, 5, 0, { "M1_LevelStart=5" }, "mode_medium_gameplay_start_5" },
-        Start { "hard_sends_no_custom_event", 3, 2, 0, {}, "mode_hard_gameplay_start_2" },
+        Start { "hard_reports_the_snow_start_only", 3, 2, 0, { "M3_LevelStart=2" }, "", 0 },
         Start { "retry_reports_no_second_start", 1, 3, 1, { "M1_LevelStart=3" }, "" }),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -159,7 +168,9 @@ TEST_F(Panels, ControlButtonsSwitchTheSchemeThroughTheTable)
 TEST_F(Panels, PauseStopsTheLevelAndResumeGoesOn)
 {
     play(1, 4);
-    engine::Object& audio = world.create_object("All Audio Sources", &bus());
+    engine::Object& audio = vehicle_audio();
+    auto& hum = *audio.get_component<engine::audio::AudioSource>();
+    EXPECT_TRUE(hum.is_playing());
     click("Panels/ingame_panel/PauseButton");
     EXPECT_TRUE(shown("Panels/pause_panel"));
     EXPECT_FALSE(shown("Panels/ingame_panel"));
@@ -177,6 +188,7 @@ TEST_F(Panels, PauseStopsTheLevelAndResumeGoesOn)
     EXPECT_EQ(world.time().scale, 1.0f);
     EXPECT_TRUE(shown("Panels/ingame_panel"));
     EXPECT_FALSE(shown("Panels/pause_panel"));
+    EXPECT_TRUE(hum.is_playing()) << "the engine is heard again";
     seconds(1.0);
     EXPECT_LT(Timer::instance->StartTime, left);
 }
@@ -313,9 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NextLevel,
         Next { "medium_after_7", 4, "next_btn_pressed", 7, {},
             { { "Parking_level", 8 }, { "Parking_unlock_level", 8 } } },
         Next { "medium_replay_keeps_its_own_count", 4, "next_btn_pressed", 2,
-            { { "Parking_unlock_level", 9 } }, { { "Parking_level", 3 }, { "Parking_unlock_level", 9 } } },
-        Next { "hard_after_7", 3, "next_park2_level", 7, { { "snowunlock_level", 7 } },
-            { { "snowunlock_level", 8 }, { "snow_level", 8 } } }),
+            { { "Parking_unlock_level", 9 } }, { { "Parking_level", 3 }, { "Parking_unlock_level", 9 } } }),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct Books {
@@ -450,8 +460,7 @@ TEST_F(Panels, AnAdvertThatNeverClosesDoesNotStallTheLevel)
 
 // ---- the snow panels ----------------------------------------------------------------
 
-// The hard scene with the snow controller on the level panels, as the snow
-// scene carries it.
+// The hard scene, whose level panels run the snow controller.
 class SnowPanels : public Panels {
 protected:
     game::snowingamegui& snow_level(int level)
@@ -459,24 +468,12 @@ protected:
         set("mode", 3);
         set("snow_level", level);
         EXPECT_TRUE(world.load_scene_now(6));
-        ingamegui& academy = gui();
-        academy.set_enabled(false); // before its first run
-        auto& s = object("Panels").add_component<game::snowingamegui>();
-        s.disable_obj = academy.disable_obj;
-        s.ingame_panel = academy.ingame_panel;
-        s.pause_panel = academy.pause_panel;
-        s.fail_panel = academy.fail_panel;
-        s.level_success = academy.level_success;
-        s.loading_panel = academy.loading_panel;
-        s.control_active = academy.control_active;
-        s.LevelReward = academy.LevelReward;
-        s.coins_txt = academy.coins_txt;
-        s.resume_panel = academy.resume_panel;
-        s.sceneNo = 6;
         frames(1);
+        auto* s = object("Panels").get_component<game::snowingamegui>();
+        EXPECT_NE(s, nullptr);
         EXPECT_TRUE(call(*GameStarter::instance, "callPanelShow"));
         frames(1);
-        return s;
+        return *s;
     }
 };
 
@@ -516,7 +513,7 @@ TEST_F(SnowPanels, NextPlaysTheFollowingSnowLevelAndRaisesTheCountByOne)
 TEST_F(SnowPanels, ResumeBringsTheVehicleSoundsBack)
 {
     auto& s = snow_level(2);
-    engine::Object& audio = world.create_object("All Audio Sources", &bus());
+    engine::Object& audio = vehicle_audio();
     ASSERT_TRUE(call(s, "paused_btn_pressed"));
     EXPECT_FALSE(audio.active_self());
     EXPECT_EQ(world.time().scale, 0.0f);

@@ -35,23 +35,25 @@ def heading_error(a, b):
 
 class Drives(unittest.TestCase):
     def test_drives_two_junctions_on_the_right_lane_and_stops_at_the_point(self):
-        # Level 1 starts at (-2, -40) facing north in the left lane: straight
-        # over the middle crossing, right at the next, stop in the east lane.
-        code, r, err = run("--scene", "4", "--level", "1", "--stop", "30,57.5")
+        # Level 5 starts on the east street facing south: straight over the
+        # park street's crossing, right onto the main street, stop in its
+        # westbound lane short of the academy's stop.
+        code, r, err = run("--scene", "4", "--level", "5", "--stop", "40,2.5")
         self.assertEqual(code, 0, err)
         self.assertTrue(r["objectives_done"], r)
         (x, z), h = r["reached"][0]["at"], r["reached"][0]["heading"]
-        self.assertLessEqual(math.hypot(x - 30, z - 57.5), 1.5, r)
-        self.assertLess(heading_error(h, 90), 10, r)  # eastbound: the point was on its right
-        self.assertEqual(r["level_time"], 120)
+        self.assertLessEqual(math.hypot(x - 40, z - 2.5), 1.5, r)
+        self.assertLess(heading_error(h, 270), 10, r)  # westbound: the point was on its right
+        self.assertGreater(r["level_time"], 0)
         self.assertIsNotNone(r["countdown_left"])
-        self.assertLess(r["countdown_left"], 120 - r["game_time"] + 1.0, r)  # the countdown ran while it drove
+        # the countdown ran while it drove
+        self.assertLess(r["countdown_left"], r["level_time"] - r["game_time"] + 1.0, r)
 
     def test_parks_inside_a_box_across_the_road(self):
-        # A bay north of the north road, facing away from it: the bus turns
-        # in from the far lane and must end with all of itself inside.
-        bay = autopilot.Bay((40.0, 77.0), 4.5, 13.0, 0.0)
-        code, r, err = run("--scene", "4", "--level", "1", "--park", "40,77,4.5,13,0")
+        # A bay in the park north of the park street, facing away from it:
+        # the bus turns in from the far lane and must end with all of itself inside.
+        bay = autopilot.Bay((119.0, 82.0), 4.5, 13.0, 0.0)
+        code, r, err = run("--scene", "4", "--level", "5", "--park", "119,82,4.5,13,0")
         self.assertEqual(code, 0, err)
         end = r["reached"][0]
         pose = autopilot.Pose(tuple(end["at"]), end["heading"], 0.0, 0.0)

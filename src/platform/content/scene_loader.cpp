@@ -510,7 +510,7 @@ private:
                 for (const Node& cn : comps->items())
                     build_component(*obj, cn, path);
         }
-        place_model(*obj, n, path);
+        place_models(*obj, n, path);
         if (const Node* children = n.find("children")) {
             m_ctx.field.clear();
             if (!children->is_array())
@@ -767,6 +767,17 @@ private:
     // the file, before its own children are built and any reference of the
     // file resolves, so "Bus/WheelFL" names a node like any other object. A
     // template's copy already holds them.
+    // The object's model, and in a template's copy those of its descendants,
+    // whose files a parameter or an override named only now.
+    void place_models(Object& obj, const Node& n, const std::string& path)
+    {
+        place_model(obj, n, path);
+        const auto& children = obj.children();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i]->get_component_in_children<model::Model>())
+                place_models(*children[i], n, join_path(path, children[i]->name()));
+    }
+
     void place_model(Object& obj, const Node& n, const std::string& path)
     {
         auto* m = obj.get_component<model::Model>();

@@ -169,6 +169,26 @@ TEST_F(PlacedModel, EachCopyOfATemplateHasItsOwnNodes)
     }
 }
 
+// A template whose file is a parameter, on a child: each copy places the
+// file it names (the level's passengers wear their looks this way).
+TEST_F(PlacedModel, AParameterNamesTheModelOfAChildInEachCopy)
+{
+    write("templates/walker.json", R"({"params":{"look":"text"},"object":{"name":"Walker","children":[
+        {"name":"Look","components":[{"type":"Model","model":{"param":"look"},"colliders":false}]}]}})");
+    write("scenes/s.json", R"({"objects":[
+        {"template":"templates/walker.json","name":"A","params":{"look":"models/car.glb"}}]})");
+    auto lib = open();
+    EXPECT_TRUE(lib.validate_all().empty());
+    auto scene = lib.load_scene(lib.build_table().front());
+    ASSERT_TRUE(scene) << scene.error().message;
+    Object* look = (*scene)->roots[0]->find_child("Look");
+    ASSERT_NE(look, nullptr);
+    auto* m = look->get_component<engine::model::Model>();
+    ASSERT_NE(m->data(), nullptr);
+    EXPECT_EQ(m->placed(), "models/car.glb");
+    EXPECT_NE(look->find_child("WheelFL"), nullptr);
+}
+
 class ModelInGame : public game_test::GameWorld { };
 
 // The academy's bus is the city bus model, and the vehicle kit drives its

@@ -57,19 +57,11 @@ VIEWS = {
                          {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "Win_game"},
                          {"wait": 0.5}],
     },
-    "pause": {
-        "scene": "DrivingAcademy",
-        "steps": [START, {"wait": 1.0}, {"op": "click", "path": "Panels/ingame_panel/PauseButton"}, {"wait": 0.3}],
-    },
-    "level-success": {
-        "scene": "DrivingAcademy",
-        "steps": [START, {"wait": 1.0}, {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "Win_game"},
-                  {"wait": 1.0}],
-    },
-    "level-fail": {
-        "scene": "DrivingAcademy",
-        "steps": [START, {"wait": 1.0}, {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "fail_game"},
-                  {"wait": 1.0}],
+    "fail-panel": {
+        "scene": "mainMenu",
+        "steps": EASY + [START, {"wait": 1.0},
+                         {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "fail_game"},
+                         {"wait": 0.5}],
     },
     "parking-bay": {
         "scene": "mainMenu",

@@ -57,6 +57,12 @@ VIEWS = {
                          {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "Win_game"},
                          {"wait": 0.5}],
     },
+    "fail-panel": {
+        "scene": "mainMenu",
+        "steps": EASY + [START, {"wait": 1.0},
+                         {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "fail_game"},
+                         {"wait": 0.5}],
+    },
     "parking-bay": {
         "scene": "mainMenu",
         # Level 1's bay in the first yard, seen over the bus's way in.

@@ -77,6 +77,10 @@ void GameStarter::on_awake()
     GameTime->set_active(false);
     callPanel->set_active(false);
     showLevelno->set_active(false);
+    // The in-level HUD and its pause button wait behind the start panel until
+    // start_game; the countdown inside it has registered by now (the panels
+    // come before the set-up in the scene).
+    ingame_panel->set_active(false);
 }
 
 void GameStarter::on_enable()

@@ -1377,9 +1377,13 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     // panels takes a few draws rather than one per switch, in the same look.
     // skip: a batch this quad may pass over although it overlaps its bounds
     // (the other pieces of the same rounded rect, which share no pixel).
+    // joined_over: set when the quad joined a batch that already held
+    // something under it.
     constexpr std::size_t none = ~std::size_t(0);
     const auto batch_index = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program,
-                                 glm::vec4 rect, std::size_t skip) -> std::size_t {
+                                 glm::vec4 rect, std::size_t skip, bool* joined_over) -> std::size_t {
+        if (joined_over)
+            *joined_over = false;
         std::optional<glm::ivec4> sc;
         if (clip)
             sc = scissor_from_ui_clip(*clip, drawable);
@@ -1390,6 +1394,8 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
         for (std::size_t k = ui_batch_count; k > 0 && ui_batch_count - k < look_back; --k) {
             UiBatch& b = ui_batches[k - 1];
             if (b.program == program && b.scissor == sc && b.texture == texture) {
+                if (joined_over)
+                    *joined_over = overlaps(b.bounds);
                 b.bounds = glm::vec4(glm::min(glm::vec2(b.bounds), glm::vec2(box)),
                     glm::max(glm::vec2(b.bounds.z, b.bounds.w), glm::vec2(box.z, box.w)));
                 return k - 1;
@@ -1409,7 +1415,7 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
     };
     const auto batch_for
         = [&](const std::optional<glm::vec4>& clip, GLuint texture, int program, glm::vec4 rect) -> UiBatch& {
-        return ui_batches[batch_index(clip, texture, program, rect, none)];
+        return ui_batches[batch_index(clip, texture, program, rect, none, nullptr)];
     };
     // A quad's corners, turned clockwise about `about` (screen y points down).
     struct Turn {
@@ -1456,8 +1462,12 @@ void Renderer::Impl::ui_pass(const Frame& f, glm::ivec2 drawable)
                              glm::vec4 color, const Turn& t) {
         const float r = std::min(radius, std::min(rc.z, rc.w) * 0.5f);
         const glm::vec4 box = bounds(rc, t);
-        const std::size_t ai = batch_index(clip, ui_atlas_texture, 3, box, none);
-        const std::size_t fi = batch_index(clip, 0, 0, box, ai);
+        bool corners_over = false;
+        const std::size_t ai = batch_index(clip, ui_atlas_texture, 3, box, none, &corners_over);
+        // The flat pieces may go into an earlier batch, past the corners',
+        // only if that batch holds nothing else under them (a disc drawn
+        // just before would cover them).
+        const std::size_t fi = batch_index(clip, 0, 0, box, corners_over ? none : ai, nullptr);
         UiBatch& atlas_b = ui_batches[ai];
         UiBatch& flat_b = ui_batches[fi];
         const glm::vec2 mid((disc_uv.x + disc_uv.z) * 0.5f, (disc_uv.y + disc_uv.w) * 0.5f);

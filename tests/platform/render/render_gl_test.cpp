@@ -232,6 +232,20 @@ TEST_F(RenderGlTest, RoundedCornersAndClipAndPainterOrder)
     EXPECT_TRUE(is_colour(img.at(130, 130), { 0, 0, 0 })); // clipped
 }
 
+// Nested rounded shapes, as a steering wheel's: the inner disc's corners join
+// the outer disc's batch, and the bar's flat middle must still draw over them.
+TEST_F(RenderGlTest, ARoundedBarDrawsOverTheDiscsUnderIt)
+{
+    Frame f;
+    f.ui.push_back({ UiRect { { 32, 0, 192, 192 }, { 1, 0, 0, 1 }, 96.0f } });
+    f.ui.push_back({ UiRect { { 52, 20, 152, 152 }, { 0, 1, 0, 1 }, 76.0f } });
+    f.ui.push_back({ UiRect { { 68, 86, 120, 20 }, { 0, 0, 1, 1 }, 10.0f } });
+    const Image img = draw(f);
+    EXPECT_TRUE(is_colour(img.at(128, 96), { 0, 0, 255 })); // the bar's middle
+    EXPECT_TRUE(is_colour(img.at(128, 50), { 0, 255, 0 })); // the inner disc
+    EXPECT_TRUE(is_colour(img.at(128, 8), { 255, 0, 0 })); // the outer ring
+}
+
 TEST_F(RenderGlTest, TextWithoutAFontIsSkippedButRectsStillDraw)
 {
     Frame f;

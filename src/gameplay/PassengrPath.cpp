@@ -43,12 +43,14 @@ void PassengrPath::on_enable()
         if (b)
             b->set_active(false);
     instance = this;
+    m_awaiting = false;
 }
 
 void PassengrPath::on_trigger_enter(const engine::Contact& contact)
 {
-    if (contact.tag() != "Passenger")
+    if (contact.tag() != "Passenger" || !m_awaiting)
         return;
+    m_awaiting = false;
     engine::Ref<engine::Object> arriving = contact.other;
     passangerMovement* carrier = passangerMovement::instance.get();
     if (carrier)

@@ -18,11 +18,21 @@ public:
 
     static void reflect(engine::ClassBuilder<PassengrPath>& c);
 
+    // The vehicle is held for a character to reach it (a pick-up, or a
+    // luggage drop): the next "Passenger" to enter counts, once.
+    void await_arrival() { m_awaiting = true; }
+
 private:
     void on_enable() override;
     void on_trigger_enter(const engine::Contact& contact) override;
     // Ends the fade 2 real seconds after an arrival.
     engine::Routine disableFadeScreen(engine::Ref<engine::Object> arriving);
+
+    // Set from a pick-up or luggage drop to the first arrival. Characters are
+    // tagged "Passenger" again after they arrive and porters stay in the
+    // street (at a drop all of them start inside the trigger), so without it
+    // every porter the vehicle meets would pay the hand-over again.
+    bool m_awaiting = false;
 };
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "gameplay/GameStarter.h"
 #include "gameplay/LevelHandle.h"
+#include "gameplay/PassengrPath.h"
 #include "gameplay/Timer.h"
 #include "gameplay/mission.h"
 #include "gameplay/passangerMovement.h"
@@ -14,6 +15,19 @@ namespace {
 
 // The boarding spots on the vehicle that characters 0, 1 and 2 walk to.
 constexpr const char* kTargets[3] = { "Target", "Target (1)", "Target (2)" };
+
+// The vehicle's boarding trigger waits for the next character to arrive.
+void await_arrival(engine::Object& vehicle)
+{
+    PassengrPath* door = vehicle.get_component_in_children<PassengrPath>();
+    if (!door)
+        door = PassengrPath::instance.get();
+    if (!door) {
+        mission::logger()->error("{} has no PassengrPath; no character can reach it", vehicle.path());
+        return;
+    }
+    door->await_arrival();
+}
 
 void check_point(const passangercontroller& p, std::vector<engine::ContentIssue>& out)
 {
@@ -83,6 +97,12 @@ void passangercontroller::pickupcontrols(engine::Ref<engine::Object> vehicle)
         for (const auto& p : level.passangers)
             if (p)
                 p->transform().set_position(dropposition->transform().position());
+    // Everybody starts afresh here: the porter that took the last bag still
+    // holds the destinations of that drop and would walk off towards them.
+    for (const auto& p : level.passangers)
+        if (auto* m = p ? p->get_component<passangerMovement>() : nullptr)
+            for (int t = 0; t < 3; ++t)
+                m->walk_target(t) = nullptr;
     for (int i = 0; i < level.passangers.length(); ++i) {
         const auto& p = level.passangers[i];
         if (!p)
@@ -90,10 +110,6 @@ void passangercontroller::pickupcontrols(engine::Ref<engine::Object> vehicle)
         p->set_active(true);
         if (i > 2)
             continue;
-        if (level.passangers.length() > 2)
-            if (auto* third
-                = level.passangers[2] ? level.passangers[2]->get_component<passangerMovement>() : nullptr)
-                third->target2 = nullptr;
         engine::Object* spot = vehicle->find_child(kTargets[i]);
         if (!spot)
             mission::logger()->error("{}: the vehicle {} has no child '{}'; character {} stays where it is",
@@ -108,6 +124,7 @@ void passangercontroller::pickupcontrols(engine::Ref<engine::Object> vehicle)
             mission::set_animation(*p, "idle", false);
             mission::set_animation(*p, "walking", true);
         }
+    await_arrival(*vehicle);
     level.set_all_picksupPoints();
     object().set_active(false);
 }
@@ -136,6 +153,9 @@ void passangercontroller::dropcontrols(engine::Ref<engine::Object> vehicle)
     for (const auto& p : level.passangers)
         if (p)
             mission::set_animation(*p, "walking", true);
+    // A porter takes the bag at the vehicle; passengers end the drop at a stop.
+    if (level.is_packages)
+        await_arrival(*vehicle);
     start_routine(disableFadeScreen());
     Timer::instance->StartTime += 30.0f;
 }

@@ -25,6 +25,7 @@ namespace {
 using game::GameStarter;
 using game::LevelHandle;
 using game::passangerMovement;
+using game::PassengrPath;
 using game::Timer;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -186,7 +187,9 @@ TEST_F(Missions, RealTimeHandOversRunOnWhilePausedAndGameTimeWaitsDoNot)
     const float before = countdown();
     arrive_at(L("Drop"));
     ASSERT_TRUE(until([&] { return held(); }, 1));
-    EXPECT_FLOAT_EQ(countdown(), before + 30.0f) << "the drop";
+    // The countdown runs until the bus is in: the physics step that notices
+    // the move comes in that frame or the next, as the 50 Hz steps fall.
+    EXPECT_NEAR(countdown(), before + 30.0f, 1.5 * kFrame) << "the drop";
     EXPECT_TRUE(character(2).active_self());
     EXPECT_FALSE(GameStarter::instance->callPanel->active_self());
     character(1).set_tag("Untagged"); // as if it had boarded first
@@ -261,6 +264,72 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
     world.set_time_scale(1.0f);
     ASSERT_TRUE(until([&] { return won(); }, 4));
     EXPECT_EQ(wins(), 1);
+    EXPECT_THAT(world.script_errors(), IsEmpty());
+}
+
+// A snow luggage level with two pick-ups: the porters appear at each drop
+// inside the bus's boarding trigger and stay in the street afterwards, tagged
+// "Passenger" again. Only the first porter to reach the held bus pays, and a
+// porter the bus meets later is just a pedestrian.
+TEST_F(Missions, EachLuggageHandOverPaysOnceAndPortersStayBehind)
+{
+    play(3, "snow_level", 8, "HardDrivingAcademy");
+    ASSERT_TRUE(level().is_packages);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(character(i).tag(), "Passenger");
+    auto& carried = *PassengrPath::instance->bags[level().temp];
+    const auto bus_target = [&](int i) {
+        const passangerMovement& m = walker(i);
+        for (const auto* t : { &m.target, &m.target1, &m.target2 })
+            if (*t && (*t)->parent() == &bus())
+                return true;
+        return false;
+    };
+    // Drives the bus into a point (its front at the point's post), waits for
+    // the hand-over and returns what it paid.
+    const auto stop_at = [&](const char* point) {
+        engine::Object& p = object(L(point));
+        const float before = countdown();
+        put_bus(p.transform().transform_point({ 0, 1.75f, -5.5f }), p.transform().euler_angles().y);
+        EXPECT_TRUE(until([&] { return held(); }, 1)) << point;
+        EXPECT_TRUE(until([&] { return !held(); }, 6)) << point << ": nobody reached the bus";
+        return countdown() - before;
+    };
+    // Drives on 25 m and back to where it stood (nobody waits there now).
+    const auto pass_by_again = [&](engine::Vec3 at, float yaw) {
+        const float before = countdown();
+        put_bus(at + bus().transform().forward() * 25.0f, yaw);
+        seconds(1);
+        put_bus(at, yaw);
+        seconds(3);
+        return countdown() - before;
+    };
+
+    EXPECT_NEAR(stop_at("Pickup1_SouthLane"), 30.0f, 3 * kFrame) << "one porter loads the bag";
+    EXPECT_TRUE(carried.active_self());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(bus_target(i)) << "porter " << i << " follows the bus";
+    const engine::Vec3 pickup = bus().transform().position();
+    EXPECT_NEAR(pass_by_again(pickup, 0), -4.0f, 0.2f) << "porters at the pick-up paid again";
+
+    EXPECT_NEAR(stop_at("Drop1_RingNorth"), 60.0f, 3 * kFrame) << "the drop and one hand-over";
+    EXPECT_FALSE(carried.active_self());
+    ASSERT_TRUE(until([&] { return level().counter == 2; }, 8));
+    const engine::Vec3 drop = bus().transform().position();
+    EXPECT_NEAR(pass_by_again(drop, 90), -4.0f, 0.2f) << "porters at the drop paid again";
+    EXPECT_FALSE(carried.active_self());
+
+    // The next pick-up starts everybody afresh: the last carrier no longer
+    // heads for the old drop's stands.
+    EXPECT_NEAR(stop_at("Pickup2_RingEast"), 30.0f, 3 * kFrame);
+    EXPECT_TRUE(carried.active_self());
+    const engine::Object& stand = object(L("Pickup2_RingEast/Stand"));
+    seconds(4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(bus_target(i)) << "porter " << i << " follows the bus";
+        EXPECT_LT(glm::distance(character(i).transform().position(), stand.transform().position()), 6.0f)
+            << "porter " << i << " walked off";
+    }
     EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 

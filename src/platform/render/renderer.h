@@ -60,8 +60,15 @@ struct Quality {
 // shadows and FXAA (its multisample resolve costs more than the whole FXAA
 // pass there), with the 3D at full resolution while the drawable has at
 // most k_software_full_res_pixels (a phone in landscape, 844 x 390, has
-// 329,160) and at half resolution above. Set fields win over the rule.
+// 329,160) and at half resolution above. A browser's software context
+// (SwiftShader) shades a pixel at about half llvmpipe's speed: there the 3D
+// is at half resolution at every size (a phone's GPU takes the GPU rule).
+// Set fields win over the rule.
+#ifdef __EMSCRIPTEN__
+inline constexpr int k_software_full_res_pixels = 0;
+#else
 inline constexpr int k_software_full_res_pixels = 400'000;
+#endif
 Quality choose_quality(const RendererDesc& desc, bool software, glm::ivec2 drawable);
 
 // Draws a Frame with OpenGL 3.3 core / WebGL 2 into the current context's

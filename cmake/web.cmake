@@ -39,8 +39,9 @@ add_link_options(-fwasm-exceptions)
 add_compile_options("SHELL:-s USE_SDL=0")
 
 set(DA_WEB_DIR "${CMAKE_SOURCE_DIR}/web")
-set(DA_WEB_SYSTEM_FILES "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
-    CACHE STRING "System files the game reads, preloaded into the page at the same path")
+# System files the game reads, preloaded into the page at the same path. Not
+# a cache entry: a build folder made before a change must pick it up.
+set(DA_WEB_SYSTEM_FILES "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf")
 
 # The link flags of the game's page: our own SDL2 (not the JS port), WebGL 2
 # only, a growable heap, IndexedDB for the data folder, our pre-js and shell.

@@ -401,6 +401,11 @@ struct Renderer::Impl {
     void present(GLuint texture);
     // The FXAA pass from the texture (of that size) into the bound target.
     void fxaa(GLuint texture, glm::ivec2 size);
+    // A texture over the bound target by one triangle through `program`
+    // (sampler `scene` on unit 0), depth, culling, scissor and blending off;
+    // the program's other uniforms go between the two calls.
+    void begin_screen_pass(GLuint program, GLint scene, GLuint texture);
+    void draw_screen_pass();
     // The shadow blobs' quads on the ground, faded by the fog as seen from eye.
     void prepare_blobs(const Frame& f, glm::vec3 eye);
     // The 3D of every camera into the window, through the targets that the
@@ -443,17 +448,21 @@ void Renderer::Impl::prepare_items(const Frame& f, const CameraView* view_camera
     }
 }
 
-void Renderer::Impl::present(GLuint texture)
+void Renderer::Impl::begin_screen_pass(GLuint program, GLint scene, GLuint texture)
 {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    glUseProgram(present_program);
-    glUniform1i(present_scene, 0);
+    glUseProgram(program);
+    glUniform1i(scene, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void Renderer::Impl::draw_screen_pass()
+{
     bind_vao(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.draw_calls;
@@ -461,23 +470,17 @@ void Renderer::Impl::present(GLuint texture)
     glDepthMask(GL_TRUE);
 }
 
+void Renderer::Impl::present(GLuint texture)
+{
+    begin_screen_pass(present_program, present_scene, texture);
+    draw_screen_pass();
+}
+
 void Renderer::Impl::fxaa(GLuint texture, glm::ivec2 size)
 {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glUseProgram(fxaa_program);
-    glUniform1i(fxaa_scene, 0);
+    begin_screen_pass(fxaa_program, fxaa_scene, texture);
     glUniform2f(fxaa_texel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    bind_vao(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.draw_calls;
-    ++stats.triangles;
-    glDepthMask(GL_TRUE);
+    draw_screen_pass();
 }
 
 void Renderer::Impl::prepare_blobs(const Frame& f, glm::vec3 eye)

@@ -340,6 +340,25 @@ std::vector<float> engine_hum()
     return out;
 }
 
+std::vector<float> siren()
+{
+    // A 1.2 s loop of two tones, high then low, each a whole number of cycles
+    // long so the tones meet at phase 0 and the loop joins without a click.
+    constexpr std::size_t half = 26460; // 0.6 s
+    std::vector<float> out(2 * half);
+    LoopPhase high(576, half), low(462, half);
+    for (std::size_t i = 0; i < half; ++i) {
+        const float p = high.next();
+        out[i] = 0.6f * triangle(p) + 0.25f * sine(2.0f * p);
+    }
+    for (std::size_t i = 0; i < half; ++i) {
+        const float p = low.next();
+        out[half + i] = 0.6f * triangle(p) + 0.25f * sine(2.0f * p);
+    }
+    normalize(out, 0.6f);
+    return out;
+}
+
 std::vector<float> opponent_search()
 {
     // A four-second loop: a dissonant drone that swells, a filter sweep that

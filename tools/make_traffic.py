@@ -36,7 +36,7 @@ CITIES = ROOT / "content" / "templates" / "cities"
 
 STRAIGHT_STEP = 12.0  # m between waypoints on a straight
 ARC_STEP = 15.0  # degrees between waypoints on a turn
-CAR_GAP = 90.0  # m of lane per car
+CAR_GAP = 130.0  # m of lane per car
 ROAD_Y = 0.04  # the junction squares' surface
 PAVEMENT_Y = 0.15
 CAR_COLORS = ["#e63946", "#f1faee", "#457b9d", "#2a9d8f", "#e9c46a", "#f4a261", "#6d597a", "#adb5bd", "#1d3557", "#8ab17d"]

@@ -19,7 +19,7 @@ void Animationtriger::on_trigger_enter(const engine::Contact& contact)
     if (contact.tag() != "Player" || m_opened)
         return;
     m_opened = true;
-    mission::logger()->debug("{}: gate opens", object().path());
+    mission::logger()->info("{}: gate opens", object().path());
     gate->set_enabled(true);
     gate->play("gate_animation_levl6");
 }

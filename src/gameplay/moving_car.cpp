@@ -59,7 +59,7 @@ void moving_car::on_start()
 
 void moving_car::on_step()
 {
-    if (stop_moving && temp)
+    if (stop_moving && temp && !m_hit)
         dron_mosqitue_move();
 }
 
@@ -96,8 +96,12 @@ void moving_car::on_trigger_stay(const engine::Contact& contact)
 
 void moving_car::on_collision_enter(const engine::Contact& contact)
 {
-    if (contact.tag() == "Player")
-        invoke("destroy_car", kDestroyDelay);
+    if (contact.tag() != "Player")
+        return;
+    // A hit car stands until it explodes: driving on, the kinematic car would
+    // shove the bus for 0.7 s, metres off its road.
+    m_hit = true;
+    invoke("destroy_car", kDestroyDelay);
 }
 
 void moving_car::on_collision_exit(const engine::Contact& contact)
@@ -112,6 +116,7 @@ void moving_car::destroy_car()
     // back once, not once per touch.
     if (!object().active_self())
         return;
+    m_hit = false; // back, it drives on
     engine::audio::AudioSource* source = m_adsource.get();
     if (explosion_particle) {
         engine::Object& effect = world().instantiate(
@@ -123,7 +128,7 @@ void moving_car::destroy_car()
     }
     if (source)
         source->play_one_shot(explosion_sound);
-    mission::logger()->debug("{}: traffic car destroyed", object().path());
+    mission::logger()->info("{}: traffic car destroyed", object().path());
     object().set_active(false);
     invoke("again_instial", kReturnDelay);
 }

@@ -13,7 +13,8 @@ namespace game {
 // waypoint's heading. All cars move while `stop_moving` is true; a car meeting
 // a stop line (tagged "car") while a light is red halts them all, and the
 // same stop line lets them go again once it is not. Touched by the player's
-// vehicle it explodes 0.7 s later and comes back 10 s after that.
+// vehicle it stands, explodes 0.7 s later and comes back 10 s after that
+// once its place is clear.
 class moving_car final : public engine::Behaviour {
 public:
     // Driven in order, then round again; none: a parked car, standing where it is placed.
@@ -47,6 +48,7 @@ private:
     bool place_is_clear() const;
 
     engine::Ref<engine::audio::AudioSource> m_adsource;
+    bool m_hit = false; // touched by the player, waiting to explode
 };
 
 } // namespace game

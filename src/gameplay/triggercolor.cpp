@@ -18,7 +18,7 @@ void triggercolor::on_trigger_enter(const engine::Contact& contact)
     if (contact.tag() != "Player")
         return;
     material->color = engine::Color { 1, 0, 0, 1 };
-    mission::logger()->debug("{}: turned red", object().path());
+    mission::logger()->info("{}: turned red", object().path());
 }
 
 } // namespace game

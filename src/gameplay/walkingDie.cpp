@@ -49,7 +49,7 @@ void walkingDie::hit(const engine::Contact& contact)
             m_intrcsound->play_male();
     }
     invoke("disable_object", kFallTime);
-    mission::logger()->debug("{}: pedestrian hit", object().path());
+    mission::logger()->info("{}: pedestrian hit", object().path());
 }
 
 void walkingDie::disable_object()

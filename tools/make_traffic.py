@@ -44,8 +44,9 @@ LOOKS = ["models/passenger_a.glb", "models/passenger_b.glb", "models/passenger_c
 FEMALE = {"models/passenger_c.glb"}
 
 # Per town: the city file, the junctions with lights, the crossings (centre,
-# the way pedestrians walk over as "x" or "z", half the road's width) and the
-# number of police cars and pavement walkers.
+# the way pedestrians walk over as "x" or "z"), the roads kept free of traffic
+# ("closed", pairs of nodes), the lane per car ("car_gap", default CAR_GAP)
+# and the number of police cars and pavement walkers.
 TOWNS = {
     "easy": {
         "city": "easy.json",
@@ -58,17 +59,20 @@ TOWNS = {
     },
     "medium": {
         "city": "medium.json",
-        "lights": ["X0_Z0", "X0_Z60"],
+        "lights": ["X0_Z0"],
         "lights_in_city": [],
+        # the yards' aisles and Kerb Street, where the bus parks: no traffic
+        "closed": [("X-120_Z-60", "X0_Z-60"), ("X0_Z-60", "X120_Z-60"), ("X-120_Z60", "X0_Z60"), ("X0_Z60", "X120_Z60")],
         "crossings": [],
         "police": 1,
         "walkers": 8,
     },
     "snow": {
         "city": "snow.json",
-        "lights": ["J_0_0", "J_-70_0"],
+        "lights": ["J_0_0"],
         "lights_in_city": [],
         "crossings": [],
+        "car_gap": 170.0,
         "police": 1,
         "walkers": 10,
     },
@@ -98,7 +102,7 @@ def read_content(path):
     return json.loads(re.sub(r",(\s*[\]}])", r"\1", "".join(out)))
 
 
-def graph_of(city):
+def graph_of(city, closed=()):
     nodes = {}
 
     def walk(obj, path):
@@ -112,6 +116,9 @@ def graph_of(city):
             walk(child, here)
 
     walk(city["object"], "")
+    shut = {frozenset(e) for e in closed}
+    for name, n in nodes.items():
+        n["links"] = [l for l in n["links"] if frozenset((name.rsplit("/", 1)[-1], l.rsplit("/", 1)[-1])) not in shut]
     for name, n in nodes.items():
         for link in n["links"]:
             if name not in nodes[link]["links"]:
@@ -242,7 +249,7 @@ def obj_line(d):
 
 def make(town, cfg):
     city = read_content(CITIES / cfg["city"])
-    nodes = graph_of(city)
+    nodes = graph_of(city, cfg.get("closed", ()))
     rng = random.Random(town)
     loops = [lane_path(nodes, loop) for loop in faces(nodes)]
     lines = []
@@ -261,7 +268,7 @@ def make(town, cfg):
     lengths = [sum(math.dist(p[i], p[(i + 1) % len(p)]) for i in range(len(p))) for p in loops]
     police_loops = sorted(range(len(loops)), key=lambda i: -lengths[i])[: cfg["police"]]
     for li, pts in enumerate(loops):
-        n = max(1, round(lengths[li] / CAR_GAP))
+        n = max(1, round(lengths[li] / cfg.get("car_gap", CAR_GAP)))
         for c in range(n):
             start = (c * len(pts)) // n
             wps = [f"Traffic/Waypoints/Loop{li}/W{i}" for i in range(len(pts))]
@@ -289,8 +296,9 @@ def make(town, cfg):
                           "components": [{"type": "BoxCollider", "isTrigger": True, "size": [lane - 0.5, 2, 1.5]}]})
             if j in cfg["lights_in_city"]:
                 continue
-            # on the kerb at the near right corner, facing the oncoming lane
-            pole = add(add(v, d, -(half_road + 1.5)), r, half_road + 1.5)
+            # on the pavement by the right kerb, back from the corner that a
+            # turning bus sweeps, facing the oncoming lane
+            pole = add(add(v, d, -(half_road + 4.0)), r, half_road + 1.2)
             lights.append({"name": f"Light_{j}_{len(lights)}", "template": "templates/cities/kit/traffic_light.json",
                            "position": [r2(pole[0]), PAVEMENT_Y, r2(pole[1])], "rotation": [0, r2(heading((0, 0), (-d[0], -d[1]))), 0]})
 

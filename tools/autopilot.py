@@ -686,13 +686,22 @@ class Driver:
             side = rel[0] * right[0] + rel[1] * right[1]
             if 0.0 < f < reach and abs(side) < 3.4:
                 # close up slowly and nudge a standing car: touched, it is
-                # gone in 0.7 s, and the vehicle goes on
+                # gone in 0.7 s, and the vehicle goes on; one driving the same
+                # way (at 6 m/s or more) is closed up on a little faster
                 gap = f - half - 3.0
-                kmh = max(self.TRAFFIC_NUDGE_KMH, 3.6 * math.sqrt(2 * 3.0 * max(gap - 2.5, 0.0)))
+                floor = self.TRAFFIC_NUDGE_KMH
+                if abs(angle_diff(o["euler_angles"][1], pose.heading)) < 30 and self.traffic_moving():
+                    floor += 6.0 * 3.6
+                kmh = max(floor, 3.6 * math.sqrt(2 * 3.0 * max(gap - 2.5, 0.0)))
                 limit = kmh if limit is None else min(limit, kmh)
         if rescan:
             self._traffic_near, self._traffic_scan = near, now
         return limit
+
+    def traffic_moving(self):
+        """Whether the traffic drives (it halts all together at a red light)."""
+        got = self.game.try_request("statics")
+        return bool(got and got.get("statics", {}).get("moving_car", {}).get("stop_moving"))
 
     def zone_limits(self, path: Polyline):
         """(arc length, m/s) along path for each slow zone it passes through."""

@@ -151,7 +151,8 @@ TEST_F(Cameras, ADragTurnsTheOrbitByItsLengthAndThePitchStaysWithinItsLimits)
         // The camera sits on its sphere, looking at the marker.
         const Vec3 at = position("Orbit Camera");
         EXPECT_NEAR(glm::length(at), 8.0f, 1e-3f) << c.name;
-        EXPECT_NEAR(glm::dot(object("Orbit Camera").transform().forward(), -at / 8.0f), 1.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(glm::dot(object("Orbit Camera").transform().forward(), -at / 8.0f), 1.0f, 1e-4f)
+            << c.name;
     }
 }
 
@@ -343,9 +344,9 @@ TEST_F(AcademyCameras, TheSteeringWheelTurnsUnderADraggedFingerAndSteersTheBus)
     const float y = static_cast<float>(rect->find("y")->as_number() + rect->find("h")->as_number() / 2);
     const float r = static_cast<float>(rect->find("w")->as_number() * 0.4);
     // From the top of the rim, a quarter turn clockwise to its right side.
-    const Node a = ask(fmt::format(
-        R"({{"op":"drag","from":[{},{}],"via":[[{},{}]],"to":[{},{}],"frames":12}})", x, y - r,
-        x + r * 0.7071f, y - r * 0.7071f, x + r, y));
+    const Node a
+        = ask(fmt::format(R"({{"op":"drag","from":[{},{}],"via":[[{},{}]],"to":[{},{}],"frames":12}})", x,
+            y - r, x + r * 0.7071f, y - r * 0.7071f, x + r, y));
     ASSERT_TRUE(a.find("ok")->as_bool()) << content_of(a);
     frames(13); // the press and the moves: held at the right side
     auto& wheel = component<engine::ui::SteeringWheel>("ControlsCanvas/Wheel/SteeringWheel");

@@ -632,7 +632,8 @@ void Protocol::add_core_ops()
         if (const Node* via = req.find("via")) {
             if (!via->is_array() || via->items().size() > kMaxViaPoints)
                 return fail("\"via\": expected a list of at most {} [x, y] points, got {}", kMaxViaPoints,
-                    via->is_array() ? fmt::format("{} items", via->items().size()) : std::string(via->kind_name()));
+                    via->is_array() ? fmt::format("{} items", via->items().size())
+                                    : std::string(via->kind_name()));
             for (const Node& p : via->items()) {
                 auto v = point_value(p, "\"via\"");
                 if (!v)

@@ -14,12 +14,14 @@ template <class F> void each_listener(World& world, Object& o, std::string_view 
 
 void TouchSurface::pointer_down(World& world, const PointerInfo& p)
 {
-    each_listener(world, object(), "pointer pressed", [&](PointerListener& l) { l.pointer_pressed(world, p); });
+    each_listener(
+        world, object(), "pointer pressed", [&](PointerListener& l) { l.pointer_pressed(world, p); });
 }
 
 void TouchSurface::pointer_up(World& world, const PointerInfo& p)
 {
-    each_listener(world, object(), "pointer released", [&](PointerListener& l) { l.pointer_released(world, p); });
+    each_listener(
+        world, object(), "pointer released", [&](PointerListener& l) { l.pointer_released(world, p); });
 }
 
 void TouchSurface::reflect(ClassBuilder<TouchSurface>& c)

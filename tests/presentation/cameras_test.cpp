@@ -219,6 +219,8 @@ TEST_F(Cameras, TheCirclingCameraTurnsRoundItsCentreAndEasesToItsRadius)
     EXPECT_NEAR(at.x, 0.0f, 0.05f); // from +x a quarter turn clockwise seen from above
     EXPECT_NEAR(at.z, -4.0f, 0.05f);
     EXPECT_NEAR(euler("Circling Camera").y, 90.0f, 1.0f); // it turns as it goes
+    // So it keeps its bearing to the centre: it started looking along +z, across it.
+    EXPECT_NEAR(glm::dot(object("Circling Camera").transform().forward(), -at / 4.0f), 0.0f, 1e-3f);
     EXPECT_LT(glm::distance(circling.desiredPosition, at), 1e-5f);
 
     // A new radius is reached at radiusSpeed (0.5 a second), never overshot.

@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/notice.h"
 #include "services/RewardManager.h"
+#include "services/adssapause.h"
 #include "services/riveve_ads.h"
 
 namespace {
@@ -223,6 +224,29 @@ TEST_F(Rewards, ReviveAgainGoesBackToTheLevel)
     EXPECT_TRUE(shown("Panels/ingame_panel"));
     EXPECT_FALSE(shown("Panels/fail_panel"));
     EXPECT_FALSE(shown("Panels/resume_panel"));
+}
+
+TEST_F(Rewards, APanelWithAdssapauseAsksForOneInterstitialWhenFirstShown)
+{
+    auto count = [this] {
+        int n = 0;
+        for (const auto& r : services->adverts()->requests())
+            n += r.kind == engine::services::AdKind::interstitial ? 1 : 0;
+        return n;
+    };
+    auto& panel = world.create_object("AdvertPanel");
+    panel.set_active(false);
+    panel.add_component<game::adssapause>();
+    const int before = count();
+    frames(2);
+    EXPECT_EQ(count(), before) << "not before it is shown";
+    for (int i = 0; i < 2; ++i) {
+        panel.set_active(true);
+        frames(2);
+        panel.set_active(false);
+        frames(1);
+    }
+    EXPECT_EQ(count(), before + 1);
 }
 
 } // namespace

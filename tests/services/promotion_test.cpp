@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "../support/game_world.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/notice.h"
 #include "services/Cross_Promotion.h"
 #include "services/ShareApp.h"
@@ -64,6 +65,24 @@ TEST_F(Promotion, TheStripVisitsEveryStopOnRealTimeAndGoesRound)
     EXPECT_EQ(cp.counter, 1);
     seconds(2.0 + 2.1);
     EXPECT_NEAR(x(cp), -120.0f, 2.0f) << "and round again";
+    EXPECT_TRUE(world.script_errors().empty());
+}
+
+TEST_F(Promotion, TheShippedStripSlidesOnTheCanvasAndItsEntriesOpenTheModesPages)
+{
+    auto root = app->content().load_template("templates/promotion/strip.json");
+    ASSERT_TRUE(root) << root.error().message;
+    engine::Object& strip = world.instantiate(**root, world.find("Panels"));
+    frames(1);
+    ASSERT_THAT(
+        ask(R"({"op":"click","path":"Panels/Promotion/Strip/Snow"})"), HasSubstr(R"("clicked":true)"));
+    const auto& links = services->operating_system()->links();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].url, "https://driving-academy.example/modes/snow-town?from=level");
+    EXPECT_TRUE(links[0].opened);
+    auto& rect = *strip.find_child("Strip")->get_component<engine::ui::UiRect>();
+    seconds(4.1);
+    EXPECT_NEAR(rect.anchoredPosition.x, -120.0f, 2.0f);
     EXPECT_TRUE(world.script_errors().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/core/world.h"
 #include "platform/services/services.h"
 #include "platform/ui/notice.h"
+#include "services/IdSetter.h"
 #include "state/prefs.h"
 
 namespace game {
@@ -72,6 +73,24 @@ engine::Component* panel_controller()
     return nullptr;
 }
 
+// The in-level reward button goes once it paid: the academy controller's
+// rwrddd, else (the snow panels keep no such field) the buttons for reward 5.
+void hide_level_reward_button(const engine::World& world)
+{
+    if (ingamegui* gui = ingamegui::instance.get(); gui && gui->rwrddd) {
+        gui->rwrddd->set_active(false);
+        return;
+    }
+    bool hidden = false;
+    for (engine::Component* c : world.find_all(engine::registry().get<IdSetter>()))
+        if (static_cast<IdSetter*>(c)->ID == 5) {
+            c->object().set_active(false);
+            hidden = true;
+        }
+    if (!hidden)
+        logger()->info("reward 5: no in-level reward button to hide");
+}
+
 engine::audio::Mixer* mixer(const engine::World& world)
 {
     auto* audio = world.get<engine::audio::AudioSystem>();
@@ -123,13 +142,8 @@ void RewardManager::pay(int id)
         logger()->info("reward {}: no {} in this scene to show it; paid into the store", id, t.cls);
         pay_into_store(world(), id);
     }
-    if (id == 5) {
-        ingamegui* gui = ingamegui::instance.get();
-        if (gui && gui->rwrddd)
-            gui->rwrddd->set_active(false);
-        else
-            logger()->info("reward 5: no in-level reward button to hide");
-    }
+    if (id == 5)
+        hide_level_reward_button(world());
 }
 
 void RewardManager::pay_into_store(engine::World& world, int id)

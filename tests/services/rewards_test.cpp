@@ -6,6 +6,7 @@
 
 #include "../support/game_world.h"
 #include "gameplay/ingamegui.h"
+#include "gameplay/snowingamegui.h"
 #include "platform/core/log.h"
 #include "platform/ui/image.h"
 #include "platform/ui/notice.h"
@@ -183,17 +184,50 @@ TEST_F(Rewards, ACompletionAfterTheSceneChangedPaysItsOwnIdIntoTheStoreOnce)
     EXPECT_EQ(get("coins"), 540);
 }
 
-TEST_F(Rewards, ReviveContinuesTheLevelWithBothGaugesFull)
+// Both level panels: the academy's and the snow levels' controller.
+struct Scene {
+    const char* name;
+    int mode;
+    const char* key;
+    const char* scene;
+};
+
+class BothPanels : public Rewards, public ::testing::WithParamInterface<Scene> {
+protected:
+    // Loads the scene at level 2 and starts the level.
+    void play(const Scene& c)
+    {
+        set("mode", c.mode);
+        set(c.key, 2);
+        load(c.scene);
+        frames(1);
+        if (c.mode == 3)
+            ASSERT_TRUE(call(*game::GameStarter::instance, "callPanelShow"));
+        else
+            click("Canvas/start_panel/StartButton");
+        frames(1);
+    }
+    template <class Gui> void gauges(Gui& gui, engine::ui::Image& petrol, engine::ui::Image& fill)
+    {
+        gui.petrol_bar = &petrol;
+        gui.fill_bar = &fill;
+    }
+};
+
+TEST_P(BothPanels, ReviveContinuesTheLevelWithBothGaugesFull)
 {
-    // Two gauges for the controller to fill (the scene's HUD has none yet).
-    auto& gui = *game::ingamegui::instance;
-    auto& gauges = world.create_object("Gauges");
-    auto& petrol = world.create_object("Petrol", &gauges).add_component<engine::ui::Image>();
-    auto& fill = world.create_object("Fill", &gauges).add_component<engine::ui::Image>();
+    const Scene& c = GetParam();
+    play(c);
+    // Two gauges for the controller to fill (the scenes' HUD has none yet).
+    auto& holder = world.create_object("Gauges");
+    auto& petrol = world.create_object("Petrol", &holder).add_component<engine::ui::Image>();
+    auto& fill = world.create_object("Fill", &holder).add_component<engine::ui::Image>();
     petrol.set_fill_amount(0.1f);
     fill.set_fill_amount(0.3f);
-    gui.petrol_bar = &petrol;
-    gui.fill_bar = &fill;
+    if (c.mode == 3)
+        gauges(*game::snowingamegui::instance, petrol, fill);
+    else
+        gauges(*game::ingamegui::instance, petrol, fill);
 
     game::Timer::instance->StartTime = 0.2f;
     seconds(0.5);
@@ -211,7 +245,24 @@ TEST_F(Rewards, ReviveContinuesTheLevelWithBothGaugesFull)
     EXPECT_EQ(petrol.fill_amount(), 1.0f);
     EXPECT_EQ(fill.fill_amount(), 1.0f);
     EXPECT_NE(world.find_with_tag("Player"), nullptr);
+    seconds(1.0);
+    EXPECT_FALSE(shown("Panels/fail_panel")) << "the level goes on";
 }
+
+TEST_P(BothPanels, LevelCoinsButtonGoesOnceItPaid)
+{
+    set("coins", 0);
+    play(GetParam());
+    click("Panels/ingame_panel/RewardButton");
+    finish(true);
+    EXPECT_EQ(get("coins"), 1000);
+    EXPECT_FALSE(shown("Panels/ingame_panel/RewardButton"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BothPanels,
+    ::testing::Values(Scene { "academy", 1, "level_no", "DrivingAcademy" },
+        Scene { "snow", 3, "snow_level", "HardDrivingAcademy" }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Rewards, ReviveAgainGoesBackToTheLevel)
 {

@@ -18,34 +18,33 @@
 EM_JS(void, da_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 
 // The share: the browser's share sheet where it has one (1), else the text on
-// the clipboard (2); 0 when neither is there. Both finish on their own; a
-// share sheet the player dismisses is not an error.
+// the clipboard (2). Both finish on their own; a share sheet the player
+// dismisses is not an error. Plain functions only: the macro's text goes
+// through the formatter and the preprocessor, which split an arrow.
+// clang-format off
 EM_JS(int, da_share, (const char* title, const char* text), {
-    const t = UTF8ToString(title);
-    const body = UTF8ToString(text);
+    var t = UTF8ToString(title);
+    var body = UTF8ToString(text);
     if (navigator.share) {
-        navigator.share({ title : t, text : body }).catch(() = > {});
+        navigator.share({ title: t, text: body }).catch(function(e) { });
         return 1;
     }
-    const fallback = () = >
-    {
-        const area = document.createElement("textarea");
+    function copy_by_hand() {
+        var area = document.createElement("textarea");
         area.value = body;
         document.body.appendChild(area);
         area.select();
-        try {
-            document.execCommand("copy");
-        } catch (e) {
-        }
+        try { document.execCommand("copy"); } catch (e) { }
         area.remove();
-    };
+    }
     if (navigator.clipboard && navigator.clipboard.writeText) {
-        navigator.clipboard.writeText(body).catch(fallback);
+        navigator.clipboard.writeText(body).catch(copy_by_hand);
         return 2;
     }
-    fallback();
+    copy_by_hand();
     return 2;
 });
+// clang-format on
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -199,7 +198,7 @@ void OperatingSystem::share(std::string text, std::map<std::string, std::string>
 #ifdef __EMSCRIPTEN__
     const auto title = fields.find("title");
     const int how = da_share(title != fields.end() ? title->second.c_str() : "", text.c_str());
-    via = how == 1 ? "share sheet" : how == 2 ? "clipboard" : via;
+    via = how == 1 ? "share sheet" : "clipboard";
 #else
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         if (SDL_SetClipboardText(text.c_str()) == 0)

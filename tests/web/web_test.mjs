@@ -678,17 +678,16 @@ try {
     check('a rewarded coin advert watched by taps pays +500 once',
       !!level && card?.kind === 'rewarded' && paid === 600 && reward.later === 600 && taps.every((t) => t.downs === 1), reward);
 
-    taps.length = 0;
     await js(p, () => navigator.clipboard.writeText('nothing yet'));
-    taps.push(await tapWidget(p, 'Panels/level_success/Share'));
+    const shareTap = await tapWidget(p, 'Panels/level_success/Share');
     const shared = await until(async () => (await automation(p, { op: 'os' })).shares?.at(-1) ?? null, 3000);
     const clip = await until(async () => {
       const t = await js(p, () => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e.message));
       return t !== 'nothing yet' ? t : null;
     }, 3000);
-    const share = { web_share: await js(p, () => typeof navigator.share), shared, clipboard: clip, errors: plog.errors };
+    const share = { web_share: await js(p, () => typeof navigator.share), tap: shareTap, shared, clipboard: clip, errors: plog.errors };
     check('without the Web Share API the share button puts the text on the clipboard',
-      share.web_share === 'undefined' && shared?.via === 'clipboard' && !!clip && clip === shared.text
+      share.web_share === 'undefined' && shareTap.downs === 1 && shared?.via === 'clipboard' && !!clip && clip === shared.text
       && /Cheers/.test(clip) && plog.errors.length === 0, share);
     await c.close();
   }

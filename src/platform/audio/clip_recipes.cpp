@@ -347,15 +347,13 @@ std::vector<float> siren()
     constexpr std::size_t half = 26460; // 0.6 s
     std::vector<float> out(2 * half);
     LoopPhase high(576, half), low(462, half);
-    for (std::size_t i = 0; i < half; ++i) {
-        const float p = high.next();
-        out[i] = 0.6f * triangle(p) + 0.25f * sine(2.0f * p);
-    }
-    for (std::size_t i = 0; i < half; ++i) {
-        const float p = low.next();
-        out[half + i] = 0.6f * triangle(p) + 0.25f * sine(2.0f * p);
-    }
-    normalize(out, 0.6f);
+    for (std::size_t i = 0; i < half; ++i)
+        out[i] = triangle(high.next());
+    for (std::size_t i = 0; i < half; ++i)
+        out[half + i] = triangle(low.next());
+    // a triangle's steep sides: at 0.5 a step between samples stays small, at
+    // the seam too
+    normalize(out, 0.5f);
     return out;
 }
 

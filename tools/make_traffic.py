@@ -61,8 +61,10 @@ TOWNS = {
         "city": "medium.json",
         "lights": ["X0_Z0"],
         "lights_in_city": [],
-        # the yards' aisles and Kerb Street, where the bus parks: no traffic
-        "closed": [("X-120_Z-60", "X0_Z-60"), ("X0_Z-60", "X120_Z-60"), ("X-120_Z60", "X0_Z60"), ("X0_Z60", "X120_Z60")],
+        # the yards' aisles and Kerb Street, where the bus parks, and the
+        # avenue north of the centre, where it turns into yard C: no traffic
+        "closed": [("X-120_Z-60", "X0_Z-60"), ("X0_Z-60", "X120_Z-60"), ("X-120_Z60", "X0_Z60"), ("X0_Z60", "X120_Z60"),
+                   ("X0_Z0", "X0_Z60"), ("X0_Z60", "X0_Z120")],
         "crossings": [],
         "police": 1,
         "walkers": 8,

@@ -1,12 +1,20 @@
 // The garage's vehicles in the academy scenes: each one placed by its number,
 // standing on its wheels where its model draws them, driving and steering;
-// a number no vehicle has drives vehicle 1.
+// a number no vehicle has drives vehicle 1. The garage's display and
+// specification panels: each vehicle's model, and its figures as it drives.
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "../support/game_world.h"
 #include "gameplay/GameStarter.h"
 #include "platform/core/log.h"
 #include "platform/model/components.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout_check.h"
+#include "platform/ui/vehicle_specs.h"
 #include "state/GameManger.h"
 
 namespace {
@@ -132,5 +140,81 @@ TEST_P(StaleVehicleNumber, DrivesVehicleOneAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, StaleVehicleNumber, ::testing::Values(0, -3, 7, 1000));
+
+// The garage's templates on a canvas of their own, as the menu places them.
+class GarageContent : public Vehicles {
+protected:
+    GarageContent()
+    {
+        load("ui_test");
+        for (const auto& root : world.active_scene().roots)
+            root->set_active(false);
+        Object& canvas = world.create_object("GarageCanvas");
+        auto& c = canvas.add_component<engine::ui::Canvas>();
+        c.screenMatchMode = engine::ui::ScreenMatch::Expand;
+        specs = &world.instantiate(prefab("templates/menu/specs.json"), &canvas);
+        showroom = &world.instantiate(prefab("templates/menu/showroom.json"));
+    }
+    const Object& prefab(const std::string& file)
+    {
+        auto t = app->content().load_template(file);
+        if (!t)
+            throw std::runtime_error(t.error().message);
+        return **t;
+    }
+    engine::physics::VehicleDesc handling(int n)
+    {
+        const Object& v = prefab("templates/vehicles/vehicle_" + std::to_string(n) + ".json");
+        return v.get_component<engine::physics::CarController>()->desc();
+    }
+
+    Object* specs = nullptr;
+    Object* showroom = nullptr;
+};
+
+TEST_F(GarageContent, EachPanelShowsItsVehiclesHandlingAndEachStandShowsItsModel)
+{
+    std::set<std::string> seen;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const std::string i = std::to_string(n);
+        Object& panel = *specs->find_child("Specs" + i);
+        Object& stand = *showroom->find_child("Vehicle" + i);
+        EXPECT_FALSE(panel.active_self());
+        EXPECT_FALSE(stand.active_self());
+
+        // Display only: the model, no kit and no bodies.
+        ASSERT_TRUE(stand.get_component_in_children<engine::model::Model>());
+        EXPECT_EQ(stand.get_component_in_children<engine::model::Model>()->model, kModels[n]);
+        EXPECT_FALSE(stand.get_component_in_children<engine::physics::VehicleController>());
+        EXPECT_FALSE(stand.get_component_in_children<engine::physics::RigidBody>());
+
+        panel.set_active(true);
+        const auto f = engine::ui::vehicle_figures(handling(n));
+        const auto& s = *panel.get_component<engine::ui::VehicleSpecs>();
+        EXPECT_EQ(text_of(panel.path() + "/Speed/Value"), fmt::format("{:.0f} km/h", f.top_speed_kmh));
+        EXPECT_EQ(text_of(panel.path() + "/Mass/Value"), fmt::format("{:.1f} t", f.mass_kg / 1000.0f));
+        EXPECT_FLOAT_EQ(s.gripBar->fill_amount(), f.grip / s.fullGrip);
+        EXPECT_FLOAT_EQ(s.accelerationBar->fill_amount(), f.acceleration / s.fullAcceleration);
+        for (const engine::ui::Image* bar : { &*s.speedBar, &*s.accelerationBar, &*s.gripBar, &*s.massBar }) {
+            EXPECT_GT(bar->fill_amount(), 0.05f);
+            EXPECT_LE(bar->fill_amount(), 1.0f) << "the full scale covers every vehicle";
+        }
+        seen.insert(text_of(panel.path() + "/Speed/Value") + text_of(panel.path() + "/Acceleration/Value")
+            + text_of(panel.path() + "/Grip/Value") + text_of(panel.path() + "/Mass/Value"));
+
+        // What a player sees at phone and desktop sizes.
+        const engine::render::Font* font = world.get<engine::render::RenderSystem>()->font();
+        ASSERT_NE(font, nullptr);
+        const auto measure = [font](std::string_view text, float px) { return font->measure(text, px); };
+        for (const glm::vec2 size :
+            { glm::vec2(390, 844), glm::vec2(844, 390), glm::vec2(1280, 720), glm::vec2(2560, 1440) })
+            for (const auto& p : engine::ui::check_layout(world, size, measure))
+                ADD_FAILURE() << size.x << "x" << size.y << ": " << p.widget << " " << p.what;
+        panel.set_active(false);
+    }
+    EXPECT_EQ(seen.size(), 6u) << "every vehicle handles differently";
+    EXPECT_THAT(world.script_errors(), IsEmpty());
+}
 
 } // namespace

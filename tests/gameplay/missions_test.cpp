@@ -649,7 +649,7 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
             HasSubstr(
                 "templates/missing_point.json:3: M: LevelHandle.picksanddroppoints: point 1 is missing"),
             HasSubstr("scenes/s.json:3: G: GameStarter.LevelTime: has 2 entries where Levels has 3"),
-            HasSubstr("scenes/s.json:3: G: GameStarter.PlayerBGMusic: has 1 entries where Players has 2")));
+            HasSubstr("scenes/s.json:2: G: GameStarter.PlayerBGMusic: has 1 entries where Players has 2")));
     std::filesystem::remove_all(dir);
 }
 

@@ -1031,29 +1031,42 @@ class Driver:
             self.hold_ends = False
 
     def swing_onto_axis(self, bay, lane_point, the_other_way=False):
-        """Along the far lane past the bay by a turning radius, then backing
-        round on a quarter circle until the vehicle stands on the bay's axis
-        facing it, a radius further out than the lane: the way a driver takes
-        a tight bay off a narrow aisle. Returns the pose and how far along the
-        axis (from the bay's centre) it stands."""
+        """Along the far lane past the bay, then backing round on full lock
+        until the vehicle faces the bay: it stands on the bay's axis a turning
+        circle further out than the lane, the way a driver takes a tight bay
+        off a narrow aisle. Returns the pose and how far along the axis (from
+        the bay's centre) it stands."""
         f = heading_dir(bay.heading)
         d = right_of(f)  # along the far lane, the bay behind on the left
         if the_other_way:
             d = mul(d, -1.0)
-        radius = self.turn_radius()
-        past = add(lane_point, mul(d, radius))
-        before = sub(lane_point, mul(d, radius))
+        p = self.preset
+        lock = p["wheelbase"] / math.tan(p["steer"])  # the rear axle's circle on full lock
+        # Backing round a quarter circle moves the rear axle a radius back
+        # along the lane; the centre then stands its own distance ahead of it.
+        past = add(lane_point, mul(d, lock + p["rear"]))
+        before = sub(lane_point, mul(d, self.turn_radius()))
         pose = self.drive_to(before, end_kmh=8.0, limit=20.0, arrive_heading=dir_heading(d),
                              any_side=the_other_way)
         self.follow(Polyline([pose.pos, before, past]), 0.0, limit=10.0)
-        self.stop()
-        pose = self.pose()
+        pose = self.stop()
         self.log(f"swinging onto the bay's axis from ({pose.pos[0]:.1f}, {pose.pos[1]:.1f}) heading {pose.heading:.0f}")
-        centre = sub(pose.pos, mul(f, radius))
-        arc = [add(centre, add(mul(f, radius * math.cos(a)), mul(d, -radius * math.sin(a))))
-               for a in (math.radians(k * 7.5) for k in range(1, 13))]
-        arc.append(sub(arc[-1], mul(f, 1.0)))
-        pose = self.follow(Polyline([pose.pos, *arc]), 0.0, reverse=True, timeout=40.0)
+        start = self.game_time
+        while not pose.held and self.game_time - start < 30.0:
+            err = angle_diff(bay.heading, pose.heading)
+            if abs(err) < 2.0:
+                break
+            # Backing, wheels turned right swing the nose left (the heading falls).
+            steer = -1.0 if err > 0 else 1.0
+            if abs(err) < 10.0:
+                steer *= abs(err) / 10.0
+            want = -3.0 if abs(err) < 15.0 else -5.0
+            if pose.kmh > want:
+                self.send(throttle=-0.45, steer=steer)
+            else:
+                self.send(brake=0.4, steer=steer)
+            self.tick()
+            pose = self.pose()
         if not pose.held:
             pose = self.stop()
         return pose, dot(sub(pose.pos, bay.centre), f)

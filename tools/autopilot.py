@@ -1056,7 +1056,7 @@ class Driver:
             err = angle_diff(bay.heading, pose.heading)
             if abs(err) < 2.0:
                 break
-            # Backing, wheels turned right swing the nose left (the heading falls).
+            # Backing with the wheels turned right swings the nose left (the heading falls).
             steer = -1.0 if err > 0 else 1.0
             if abs(err) < 10.0:
                 steer *= abs(err) / 10.0

@@ -9,6 +9,7 @@
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
 #include "platform/ui/touch_area.h"
+#include "platform/ui/touch_surface.h"
 #include "platform/ui/ui.h"
 
 namespace engine::ui {
@@ -23,6 +24,7 @@ void register_classes(Registry& r)
     r.add<Button>("Button");
     r.add<InputField>("InputField");
     r.add<TouchArea>("TouchArea");
+    r.add<TouchSurface>("TouchSurface");
     r.add<SteeringWheel>("SteeringWheel");
     r.add<KitTouchInput>("KitTouchInput");
     r.add<NumberAlert>("NumberAlert");

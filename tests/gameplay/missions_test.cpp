@@ -262,6 +262,9 @@ TEST_F(Missions, LuggageRidesOnTheVehicleFromPickUpToDrop)
     seconds(0.5);
     EXPECT_EQ(level().counter, 2) << "the luggage follow-up counts real seconds";
     world.set_time_scale(1.0f);
+    // The bag delivered, the level goes on to its finish line.
+    EXPECT_EQ(wins(), 0);
+    arrive_at(L("Finish"));
     ASSERT_TRUE(until([&] { return won(); }, 4));
     EXPECT_EQ(wins(), 1);
     EXPECT_THAT(world.script_errors(), IsEmpty());

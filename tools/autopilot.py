@@ -562,7 +562,34 @@ class Driver:
         preset = self.game.try_request("get", path=self.car, component="CarController", field="preset")
         if preset.get("ok") and str(preset.get("value")).lower() in PRESETS:
             self.preset = PRESETS[str(preset["value"]).lower()]
+        self.preset = self.fitted(self.preset)
         return self.car
+
+    def fitted(self, base):
+        """The preset with the vehicle's own overrides (0 keeps the preset's
+        value): its axles either side of its centre, steering and size."""
+        p = dict(base)
+
+        def field(name):
+            got = self.game.try_request("get", path=self.car, component="CarController", field=name)
+            return got.get("value") if got.get("ok") else None
+
+        wb = field("wheelbase")
+        if isinstance(wb, (int, float)) and wb > 0:
+            p["wheelbase"], p["rear"] = float(wb), float(wb) / 2
+        steer = field("maxSteerAngle")
+        if isinstance(steer, (int, float)) and steer > 0:
+            ratio = p["steer_top"] / p["steer"]
+            p["steer"] = math.radians(steer)
+            p["steer_top"] = p["steer"] * ratio
+        top = field("topSpeed")
+        if isinstance(top, (int, float)) and top > 0:
+            p["top"] = float(top)
+        size = field("chassisSize")
+        if isinstance(size, list) and len(size) == 3:
+            w, _, l = (float(v) for v in size)
+            p["footprint"] = (w if w > 0 else p["footprint"][0], l if l > 0 else p["footprint"][1])
+        return p
 
     def pose(self) -> Pose:
         o = self.game.request("find", path=self.car)
@@ -818,7 +845,8 @@ class Driver:
         if self.recoveries > 4:
             pose = self.pose()
             raise DriveFailed(f"stuck at ({pose.pos[0]:.1f}, {pose.pos[1]:.1f}) after 4 attempts to back off")
-        self.log(f"stuck: backing off (attempt {self.recoveries})")
+        p = self.pose()
+        self.log(f"stuck at ({p.pos[0]:.1f}, {p.pos[1]:.1f}) heading {p.heading:.0f}: backing off (attempt {self.recoveries})")
         start = self.game_time
         while self.game_time - start < 2.0:
             self.send(throttle=-0.7, steer=-steer)
@@ -1050,8 +1078,15 @@ class Driver:
                         and min(a for a, _ in rel) < goal + half + 2.0:
                     stage = min(stage, min(a for a, _ in rel) - half - 0.8)
             wide = self.style.get("bay_from_either_way", False)
-            pose = self.drive_to(self.bay_approach(bay, near=wide), end_kmh=0.0, limit=25.0, then=[axis(stage)],
-                                 any_side=wide)
+            approach = self.bay_approach(bay, near=wide)
+            furthest = None  # how far back along the axis a retry may reverse
+            if self.style.get("swing", False) \
+                    and dot(sub(approach, bay.centre), f) > stage - 2.0 * half - self.turn_radius():
+                # The lane lies too close to the mouth to turn in from it: pass
+                # the bay, stop, and back round onto the axis further out.
+                pose, furthest = self.swing_onto_axis(bay, approach, wide)
+            else:
+                pose = self.drive_to(approach, end_kmh=0.0, limit=25.0, then=[axis(stage)], any_side=wide)
             for attempt in range(attempts):
                 if pose.held:
                     return pose
@@ -1066,8 +1101,10 @@ class Driver:
                     along, lat, err = where(pose)
                 self.log(f"lining up for the bay (attempt {attempt + 1}): {lat:+.2f} m, {err:+.1f} degrees off")
                 # Straight back along the axis, then in again: reversing onto the line lines the vehicle up.
-                pose = self.follow(Polyline([pose.pos, axis(min(along, stage) - 14.0)]), 0.0, reverse=True,
-                                   timeout=40.0)
+                back = min(along, stage) - 14.0
+                if furthest is not None:
+                    back = max(back, furthest)
+                pose = self.follow(Polyline([pose.pos, axis(back)]), 0.0, reverse=True, timeout=40.0)
                 if pose.held:
                     return pose
                 pose = self.stop()
@@ -1081,6 +1118,47 @@ class Driver:
                               "the bay did not take the vehicle")
         finally:
             self.hold_ends = False
+
+    def swing_onto_axis(self, bay, lane_point, the_other_way=False):
+        """Along the far lane past the bay, then backing round on full lock
+        until the vehicle faces the bay: it stands on the bay's axis a turning
+        circle further out than the lane, the way a driver takes a tight bay
+        off a narrow aisle. Returns the pose and how far along the axis (from
+        the bay's centre) it stands."""
+        f = heading_dir(bay.heading)
+        d = right_of(f)  # along the far lane, the bay behind on the left
+        if the_other_way:
+            d = mul(d, -1.0)
+        p = self.preset
+        lock = p["wheelbase"] / math.tan(p["steer"])  # the rear axle's circle on full lock
+        # Backing round a quarter circle moves the rear axle a radius back
+        # along the lane; the centre then stands its own distance ahead of it.
+        past = add(lane_point, mul(d, lock + p["rear"]))
+        before = sub(lane_point, mul(d, self.turn_radius()))
+        pose = self.drive_to(before, end_kmh=8.0, limit=20.0, arrive_heading=dir_heading(d),
+                             any_side=the_other_way)
+        self.follow(Polyline([pose.pos, before, past]), 0.0, limit=10.0)
+        pose = self.stop()
+        self.log(f"swinging onto the bay's axis from ({pose.pos[0]:.1f}, {pose.pos[1]:.1f}) heading {pose.heading:.0f}")
+        start = self.game_time
+        while not pose.held and self.game_time - start < 30.0:
+            err = angle_diff(bay.heading, pose.heading)
+            if abs(err) < 2.0:
+                break
+            # Backing with the wheels turned right swings the nose left (the heading falls).
+            steer = -1.0 if err > 0 else 1.0
+            if abs(err) < 10.0:
+                steer *= abs(err) / 10.0
+            want = -3.0 if abs(err) < 15.0 else -5.0
+            if pose.kmh > want:
+                self.send(throttle=-0.45, steer=steer)
+            else:
+                self.send(brake=0.4, steer=steer)
+            self.tick()
+            pose = self.pose()
+        if not pose.held:
+            pose = self.stop()
+        return pose, dot(sub(pose.pos, bay.centre), f)
 
     def _park(self, bay, attempts, target, hold):
         f = heading_dir(bay.heading)
@@ -1450,13 +1528,19 @@ def level_time(game, level):
 # Ways of driving a level, tried in turn (each in a fresh game) until one
 # wins: first into bays from the lane that has the bay on its right, then
 # turning in from either way round.
-STYLES = [{}, {"bay_from_either_way": True}]
+STYLES = [{}, {"bay_from_either_way": True}, {"swing": True}]
 
 
-def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None):
+def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None,
+         vehicle: int | None = None):
     """Sets up and plays one level (or, without a scene, drives in the running
     one) and returns the result record."""
     result = {"scene": scene, "level": level}
+    if vehicle is not None:
+        # As the garage's confirm does: the stored choice and the launch's copy of it.
+        game.request("store_set", key="gun_no", type="int", value=vehicle)
+        game.request("statics_set", **{"class": "GameManger"}, field="gun_no", value=vehicle)
+        result["vehicle"] = vehicle
     if scene is not None:
         if scene in SCENE_MODES:
             mode, key = SCENE_MODES[scene]
@@ -1592,7 +1676,7 @@ def play_fresh(exe, scene, level, objectives, args, log, style):
         game = Game(exe, data, args.start_scene, log_file=log_file, trace=args.trace, content=args.content,
                     seed=args.seed)
         game.step(2)
-        r = play(game, scene, level, objectives, log, style=style)
+        r = play(game, scene, level, objectives, log, style=style, vehicle=args.vehicle)
     finally:
         if game:
             game.close()
@@ -1708,6 +1792,8 @@ def main(argv=None):
                     help="play every academy level (scene 4 levels 1-25, scenes 5 and 6 levels 1-15)")
     ap.add_argument("--play", action="append", metavar="SCENE:LEVEL",
                     help="play this level of this scene (repeatable; e.g. --play 4:1 --play 5:8)")
+    ap.add_argument("--vehicle", type=int, metavar="N",
+                    help="drive garage vehicle N (sets \"gun_no\" before the level loads; default the stored one)")
     ap.add_argument("--jobs", type=int, default=1, help="levels played at once, each in its own game (default 1)")
     ap.add_argument("--seed", type=int, default=1, help="the game's random seed (default 1)")
     ap.add_argument("--targets", type=Path, help="a JSON file of objectives (see docs/autopilot.md)")
@@ -1752,6 +1838,8 @@ def main(argv=None):
         if args.margin:
             lo, hi = parse_numbers(args.margin, 2, "--margin")
             margin = (lo, hi)
+        if args.vehicle is not None and args.vehicle < 1:
+            raise AutopilotError("--vehicle: give a vehicle number, 1 or more")
         if args.jobs < 1:
             raise AutopilotError("--jobs: give 1 or more")
         if args.all or args.play:

@@ -14,6 +14,9 @@ automation request (a dict with "op"), or one of the helpers below:
     {"camera_at": {"at": [x, y, z], "look": [x, y, z]}}
         the same at fixed points of the scene.
     {"wait": seconds}   runs the game on for that long.
+    {"until_held": seconds}
+        runs the game on a frame at a time until a mission point holds the
+        player's vehicle (the kit reports it held), for at most that long.
 New views go into the table; tools/screenshots.sh runs this and the phone shots.
 """
 import argparse
@@ -38,7 +41,9 @@ EASY = level(1, "level_no", 1, "DrivingAcademy")
 PARKING = level(4, "Parking_level", 1, "MadiumDrivingAcademy")
 SNOW = level(3, "snow_level", 1, "HardDrivingAcademy")
 
-# name -> scene and the steps that reach the view; the PNG is docs/screenshots/<name>.png.
+# name -> scene and the steps that reach the view (None: the steps of the view
+# its name starts with), and optionally the window size; the PNG is
+# docs/screenshots/<name>.png.
 VIEWS = {
     "main-menu": {"scene": "mainMenu", "steps": [{"wait": 1.5}]},
     "level-start": {"scene": "mainMenu", "steps": EASY + [{"wait": 1.0}]},
@@ -63,6 +68,16 @@ VIEWS = {
                          {"op": "invoke", "path": "Panels", "component": "ingamegui", "method": "fail_game"},
                          {"wait": 0.5}],
     },
+    "level-boarding": {
+        "scene": "mainMenu",
+        # Level 1: the bus rolls up to the academy's stop, whose post holds
+        # it, and the passengers walk to its door as the screen starts to fade.
+        "steps": EASY + [START, {"wait": 0.5}, {"op": "drive", "throttle": 0.6}, {"until_held": 20.0},
+                         {"op": "drive", "throttle": 0.0},
+                         {"camera": {"at": [7, 3.5, -7], "look": [3, 1, 1]}}, {"frames": 2}],
+    },
+    # The same moment in a phone's landscape viewport.
+    "level-boarding-phone": {"scene": "mainMenu", "size": [844, 390], "steps": None},
     "parking-bay": {
         "scene": "mainMenu",
         # Level 1's bay in the first yard, seen over the bus's way in.
@@ -145,6 +160,15 @@ def shoot(game_exe, name, view, out_dir, size):
             for step in view["steps"]:
                 if "wait" in step:
                     game.request({"op": "advance", "seconds": step["wait"]})
+                elif "until_held" in step:
+                    for _ in range(int(step["until_held"] * 60)):
+                        if game.request({"op": "kit"}).get("held"):
+                            break
+                        game.request({"op": "step", "frames": 1})
+                    else:
+                        raise RuntimeError(f"{name}: the vehicle was not held within {step['until_held']} s")
+                elif "frames" in step:
+                    game.request({"op": "step", "frames": step["frames"]})
                 elif "camera" in step:
                     place_camera(game, step["camera"]["at"], step["camera"]["look"])
                 elif "camera_at" in step:
@@ -180,7 +204,10 @@ def main():
     w, h = (int(v) for v in args.size.split("x"))
     os.makedirs(args.out, exist_ok=True)
     for n in names:
-        shoot(args.game, n, VIEWS[n], args.out, (w, h))
+        view = dict(VIEWS[n])
+        if view["steps"] is None:
+            view["steps"] = VIEWS[n.rsplit("-", 1)[0]]["steps"]
+        shoot(args.game, n, view, args.out, tuple(view.get("size", (w, h))))
 
 
 if __name__ == "__main__":

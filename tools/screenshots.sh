@@ -2,7 +2,8 @@
 # Makes the README's screenshots (an explicit command: the tests never run it
 # on docs/). Desktop: the game windowed on Xvfb at 1280x720, driven by the
 # automation protocol to each view of the table in tools/screenshots.py
-# (main menu, a level start, driving, a parking bay, a snow level), one PNG
+# (main menu, a level start, driving, a parking bay, a snow level,
+# passengers boarding, also in a phone's 844x390 viewport), one PNG
 # per view. Phone: the web page in headless chromium through tools/web-test.sh,
 # whose shots include portrait 390x844 (the turn-the-phone overlay) and
 # landscape 844x390; its web-*.png are copied beside the desktop ones.

@@ -356,7 +356,7 @@ TEST_F(Actors, PoliceLightsAlternateAndSirenFollowsSound)
 TEST_F(Actors, ArrowPointsAtTheObjective)
 {
     play_easy();
-    engine::Object& arrow = object("Bus/DirectionArrow");
+    engine::Object& arrow = *bus().find_child("DirectionArrow");
     engine::Object* goal = world.find_with_tag("direction");
     ASSERT_TRUE(goal);
     frames(1);

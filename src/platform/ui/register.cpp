@@ -11,6 +11,7 @@
 #include "platform/ui/touch_area.h"
 #include "platform/ui/touch_surface.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/vehicle_specs.h"
 
 namespace engine::ui {
 
@@ -29,6 +30,7 @@ void register_classes(Registry& r)
     r.add<KitTouchInput>("KitTouchInput");
     r.add<NumberAlert>("NumberAlert");
     r.add<Speedometer>("Speedometer");
+    r.add<VehicleSpecs>("VehicleSpecs");
 }
 
 } // namespace engine::ui

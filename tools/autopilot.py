@@ -675,7 +675,7 @@ class Driver:
     # -- traffic
     TRAFFIC_RESCAN = 2.0  # game seconds between looks at every traffic car
     TRAFFIC_NEAR = 45.0  # m: the cars watched closely until the next look
-    TRAFFIC_NUDGE_KMH = 7.0  # the speed it closes up on a car at
+    TRAFFIC_NUDGE_KMH = 10.0  # the speed it closes up on a car at
 
     def traffic_kmh(self, pose: Pose):
         """The speed that keeps the vehicle off the traffic car ahead of it
@@ -713,13 +713,13 @@ class Driver:
             side = rel[0] * right[0] + rel[1] * right[1]
             if 0.0 < f < reach and abs(side) < 3.4:
                 # close up slowly and nudge a standing car: touched, it is
-                # gone in 0.7 s, and the vehicle goes on; one driving the same
-                # way (at 6 m/s or more) is closed up on a little faster
-                gap = f - half - 3.0
-                floor = self.TRAFFIC_NUDGE_KMH
+                # gone in 0.7 s, and the vehicle goes on. One driving the same
+                # way (6 to 13 m/s) is left to the speed plan: the vehicle
+                # catches it up gently, if at all.
                 if abs(angle_diff(o["euler_angles"][1], pose.heading)) < 30 and self.traffic_moving():
-                    floor += 6.0 * 3.6
-                kmh = max(floor, 3.6 * math.sqrt(2 * 3.0 * max(gap - 2.5, 0.0)))
+                    continue
+                gap = f - half - 3.0
+                kmh = max(self.TRAFFIC_NUDGE_KMH, 3.6 * math.sqrt(2 * 3.0 * max(gap - 2.5, 0.0)))
                 limit = kmh if limit is None else min(limit, kmh)
         if rescan:
             self._traffic_near, self._traffic_scan = near, now

@@ -74,7 +74,7 @@ TOWNS = {
         "lights": ["J_0_0"],
         "lights_in_city": [],
         "crossings": [],
-        "car_gap": 170.0,
+        "car_gap": 300.0,
         "police": 1,
         "walkers": 10,
     },

@@ -35,7 +35,7 @@ LANE = 3.0  # m right of the opponent's line
 GRIP = 7.0  # m/s² of sideways grip planned in curves
 DECEL = 5.0  # m/s² planned for braking
 TOP = 112.0  # km/h the clean driver aims for on straights
-DOCS_BEGIN = "<!-- race tracks: written by tools/autopilot_race.py -->"
+DOCS_BEGIN = ap.RACE_SECTION
 DOCS_END = "<!-- end of race tracks -->"
 
 

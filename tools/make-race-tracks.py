@@ -262,7 +262,8 @@ def build(number, name, closed, ai_speed, points, ramps):
     ramp_objs = []
     for q, rs in enumerate(ramps):
         x, z, h, _ = at(grid_s + rs)
-        ramp_objs.append(place(f"Ramp{q}", "templates/race/ramp.json", x, z, h))
+        # The ramp rises towards its copy's -z: turned to rise the way the race goes.
+        ramp_objs.append(place(f"Ramp{q}", "templates/race/ramp.json", x, z, (-h[0], -h[1])))
 
     gx, gz, gh, _ = at(grid_s)
     lx, lz = left_of(gh)

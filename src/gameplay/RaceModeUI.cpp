@@ -41,8 +41,8 @@ void report(const engine::World& world, int mode, std::string_view parameter)
         report_gameplay(world, parameter, prefs::get_int(world, "race_level"));
 }
 
-void set_engine_sound(engine::Object& vehicle, float idle, float max_pitch, float max_volume, float min_pitch,
-    float min_volume)
+void set_engine_sound(
+    engine::Object& vehicle, float idle, float max_pitch, float max_volume, float min_pitch, float min_volume)
 {
     auto* car = vehicle.get_component<engine::physics::CarController>();
     if (!car)

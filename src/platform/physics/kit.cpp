@@ -379,8 +379,8 @@ bool AiCarController::respawn_if_stuck(PhysicsWorld& p, const Pose& pose, float 
     if (!back)
         return false;
     ++m_respawns.value;
-    log::get("physics")->info("{} on {} stuck for {} s; put back at waypoint {}", class_name(), object().path(),
-        respawnAfter, next == 0 ? points.size() - 1 : next - 1);
+    log::get("physics")->info("{} on {} stuck for {} s; put back at waypoint {}", class_name(),
+        object().path(), respawnAfter, next == 0 ? points.size() - 1 : next - 1);
     (void)p.reset(vehicle_id(), *back);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "presentation/AudioPause.h"
 #include "presentation/EngineSound.h"
+#include "presentation/ShowWithPanel.h"
 #include "presentation/WalkAnimation.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
@@ -15,6 +16,7 @@ void register_presentation(engine::Registry& r)
     r.add<AudioPause>("AudioPause");
     r.add<EngineSound>("EngineSound");
     r.add<WalkAnimation>("WalkAnimation");
+    r.add<ShowWithPanel>("ShowWithPanel");
 }
 
 } // namespace game

@@ -118,28 +118,28 @@ TEST_F(Race, TheOpponentScreenAndCutSceneRunOnGameTime)
     enter(1);
     auto& screen = component<game::OpponentSearching>("OpponentPanel");
     EXPECT_TRUE(shown("OpponentPanel"));
-    EXPECT_EQ(text_of("OpponentPanel/You/Name"), "Sam");
-    EXPECT_FALSE(shown("OpponentPanel/You/Avatars/A0"));
-    EXPECT_TRUE(shown("OpponentPanel/You/Avatars/A1")) << "the stored avatar";
+    EXPECT_EQ(text_of("OpponentPanel/Backdrop/You/Name"), "Sam");
+    EXPECT_FALSE(shown("OpponentPanel/Backdrop/You/Avatars/A0"));
+    EXPECT_TRUE(shown("OpponentPanel/Backdrop/You/Avatars/A1")) << "the stored avatar";
     EXPECT_TRUE(shown("OpponentPanel/SearchingAudio"));
     EXPECT_FALSE(shown("Panels/ingame_panel"));
 
     // A pause holds the whole timeline.
     world.set_time_scale(0.0f);
     seconds(20);
-    EXPECT_FALSE(shown("OpponentPanel/Opponent/Name"));
+    EXPECT_FALSE(shown("OpponentPanel/Backdrop/Opponent/Name"));
     world.set_time_scale(1.0f);
 
     seconds(4.4);
-    EXPECT_FALSE(shown("OpponentPanel/Opponent/Name"));
+    EXPECT_FALSE(shown("OpponentPanel/Backdrop/Opponent/Name"));
     seconds(0.2); // 4.6 s: the opponent is presented
-    EXPECT_TRUE(shown("OpponentPanel/Opponent/Name"));
-    EXPECT_EQ(text_of("OpponentPanel/Opponent/Name"), screen.AINames[screen.index]);
+    EXPECT_TRUE(shown("OpponentPanel/Backdrop/Opponent/Name"));
+    EXPECT_EQ(text_of("OpponentPanel/Backdrop/Opponent/Name"), screen.AINames[screen.index]);
     EXPECT_TRUE(shown(screen.AIAvatar[screen.index]->object().path()));
     EXPECT_TRUE(shown("OpponentPanel/SelectedAudio"));
-    EXPECT_FALSE(shown("OpponentPanel/Versus"));
+    EXPECT_FALSE(shown("OpponentPanel/Backdrop/Versus"));
     seconds(0.7); // 5.3 s
-    EXPECT_TRUE(shown("OpponentPanel/Versus"));
+    EXPECT_TRUE(shown("OpponentPanel/Backdrop/Versus"));
     EXPECT_FALSE(shown("OpponentPanel/SelectedAudio"));
     seconds(1.8); // 7.1 s
     EXPECT_EQ(world.find("Track01"), nullptr);
@@ -153,8 +153,10 @@ TEST_F(Race, TheOpponentScreenAndCutSceneRunOnGameTime)
     EXPECT_TRUE(shown("RaceMusic"));
     seconds(3.6); // 10.9 s: the controls not yet
     EXPECT_FALSE(shown("Panels/ingame_panel"));
+    EXPECT_FALSE(shown("ControlsCanvas")) << "the driving controls follow the in-race panel";
     seconds(0.2); // 11.1 s
     EXPECT_TRUE(shown("Panels/ingame_panel"));
+    EXPECT_TRUE(shown("ControlsCanvas"));
     EXPECT_EQ(world.find("CutScene"), nullptr);
     EXPECT_TRUE(driver().driving());
     EXPECT_EQ(gameplay_events(), std::vector<std::string> { "M2_LevelStart=1" });

@@ -162,13 +162,22 @@ def build(number, name, closed, ai_speed, points, ramps):
     s = 0.0
     end = total if closed else cum[-1]
     while s < end - 1e-6:
-        x, z, h, r = at(s + 2.0)
-        length = 4.0 * ((r + WIDTH / 2) / r if r else 1.0) + 0.3
+        # 4 m pieces in curves, up to 16 m on straights.
+        piece = 4.0
+        while piece < 16.0 and s + piece * 2 <= end and all(at(s + q)[3] == 0 for q in range(0, int(piece * 2) + 1, 2)):
+            piece *= 2
+        x, z, h, r = at(s + piece / 2)
+        if piece > 4.0:
+            # the middle of a straight piece: halfway between its ends
+            x0, z0, h, _ = at(s)
+            x1, z1, _, _ = at(min(s + piece, end - 1e-3))
+            x, z = (x0 + x1) / 2, (z0 + z1) / 2
+        length = piece * ((r + WIDTH / 2) / r if r else 1.0) + 0.3
         surface.append(place(f"S{k:03d}", "templates/race/surface.json", x, z, h,
                              {"position": [r3(x), 0.002 * (k % 2), r3(z)],
                               "overrides": [{"component": "MeshRenderer", "field": "size", "value": [WIDTH + 0.6, 1, r3(length)]}]}))
         k += 1
-        s += 4.0
+        s += piece
 
     # Walls: armco between offset points about 4 m apart on each side.
     walls = []
@@ -176,10 +185,11 @@ def build(number, name, closed, ai_speed, points, ramps):
         offs = []
         s = 0.0
         while s < end - 1e-6:
-            x, z, h, _ = at(s)
+            x, z, h, r = at(s)
             lx, lz = left_of(h)
             offs.append((x - lx * WALL * flip, z - lz * WALL * flip))
-            s += 4.0
+            # 8 m runs (a copy stretched twice) where the line runs straight on.
+            s += 8.0 if r == 0 and at(s + 8.0)[3] == 0 and s + 8.0 < end else 4.0
         if closed:
             offs.append(offs[0])
         else:

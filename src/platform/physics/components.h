@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/reflection.h"
 #include "platform/physics/physics_world.h"
@@ -84,6 +85,13 @@ private:
     Fresh<bool> m_chassis;
 };
 
+// An object's local position, rotation and scale, as a collider saw them.
+struct LocalValues {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+};
+
 // Base of every collider. Attached to the nearest body on its object or a
 // parent (part of that body's compound shape), static without one.
 class Collider : public Component {
@@ -114,6 +122,11 @@ private:
     Fresh<std::uint64_t> m_system;
     Fresh<Ref<Component>> m_owner;
     Fresh<Pose> m_synced; // static colliders: their pose when last placed (see tracked_static())
+    // Static colliders: the local values of the object and each parent, and
+    // the centre, when last placed; while they are unchanged the collider has
+    // not moved, which a step checks without building world poses.
+    Fresh<std::vector<LocalValues>> m_chain;
+    Fresh<Vec3> m_chain_center;
 };
 
 // A box of `size` (m, full edge lengths, each > 0).

@@ -88,7 +88,10 @@ class Race:
         self.wait_for(lambda: self.active("Panels/ingame_panel") and self.active("OpponentCar"), 30,
                       "the race controls")
         start = self.time
-        car = "RaceCar"
+        players = g.request("find", tag="Player")["objects"]
+        if not players:
+            raise ap.AutopilotError("no active object tagged Player")
+        car = players[0]["path"]
         line = self.path()
         radius = [0.0] * len(line)
         for i in range(1, len(line) - 1):

@@ -20,10 +20,12 @@
 #include "platform/physics/components.h"
 #include "platform/physics/kit.h"
 #include "platform/services/services.h"
+#include "state/GameManger.h"
 
 namespace {
 
 using engine::services::AdKind;
+using game::GameManger;
 using game::RaceModeUI;
 using ::testing::HasSubstr;
 
@@ -180,6 +182,17 @@ TEST_F(Race, AllRacesWonPlaysTheLastTrackRatherThanNone)
     EXPECT_NE(opponent(), nullptr);
     EXPECT_TRUE(world.script_errors().empty()) << world.script_errors().front();
     EXPECT_EQ(get("race_level"), 16) << "the stored value stays as written";
+}
+
+TEST_F(Race, EveryGarageVehicleNumberGetsACarAndItsMusic)
+{
+    for (int vehicle : { 1, 4, 6 }) {
+        GameManger::gun_no = vehicle;
+        start(1);
+        EXPECT_NE(player(), nullptr) << "vehicle " << vehicle;
+        EXPECT_TRUE(shown("RaceMusic"));
+    }
+    EXPECT_TRUE(world.script_errors().empty()) << world.script_errors().front();
 }
 
 // ---- the finish line -------------------------------------------------------------

@@ -1,14 +1,21 @@
 #include "gameplay/register.h"
 
+#include "gameplay/AISpeed.h"
 #include "gameplay/BusPark.h"
+#include "gameplay/FinishTrigger.h"
 #include "gameplay/GameStarter.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LevelHandle.h"
+#include "gameplay/NitroEffect.h"
+#include "gameplay/OpponentSearching.h"
 #include "gameplay/Parking.h"
 #include "gameplay/ParkingLevelEnd.h"
 #include "gameplay/Parklevels.h"
 #include "gameplay/PassengerStop.h"
 #include "gameplay/PassengrPath.h"
+#include "gameplay/RaceModeUI.h"
+#include "gameplay/RacingLevelHandling.h"
+#include "gameplay/RacingMode.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
 #include "gameplay/ingamegui.h"
@@ -47,6 +54,14 @@ void register_gameplay(engine::Registry& r)
     r.add<parking_sign>("parking_sign");
     r.add<pointchecker>("pointchecker");
     r.add<stop_me>("stop_me");
+    // The race against the computer car.
+    r.add<RaceModeUI>("RaceModeUI");
+    r.add<RacingMode>("RacingMode");
+    r.add<RacingLevelHandling>("RacingLevelHandling");
+    r.add<OpponentSearching>("OpponentSearching");
+    r.add<FinishTrigger>("FinishTrigger");
+    r.add<AISpeed>("AISpeed");
+    r.add<NitroEffect>("NitroEffect");
 }
 
 } // namespace game

@@ -1645,6 +1645,7 @@ class Ordered(argparse.Action):
 
 # Every academy level: scene index -> the number of levels it holds.
 ALL_LEVELS = {4: 25, 5: 15, 6: 15}
+RACE_SECTION = "<!-- race tracks: written by tools/autopilot_race.py -->"
 MARGIN_AIM = 0.35  # the share of the countdown --suggest-times aims to leave at the win
 MARGIN_RANGE = (0.20, 0.50)
 
@@ -1776,6 +1777,11 @@ The run took {wall:.0f} s of wall time.
 {TABLE_HEAD}
 {rows}
 """
+    # The race tracks' section is tools/autopilot_race.py's: kept as it is.
+    old = Path(path).read_text() if Path(path).exists() else ""
+    race = old.find(RACE_SECTION)
+    if race >= 0:
+        text += "\n" + old[race:]
     Path(path).write_text(text)
 
 

@@ -40,6 +40,12 @@ def level(mode, key, number, scene):
 EASY = level(1, "level_no", 1, "DrivingAcademy")
 PARKING = level(4, "Parking_level", 1, "MadiumDrivingAcademy")
 SNOW = level(3, "snow_level", 1, "HardDrivingAcademy")
+# Race 3 against the computer's car, with a profile name; the opponent screen runs at once.
+RACE = [{"op": "store_set", "key": "mode", "type": "int", "value": 2},
+        {"op": "store_set", "key": "race_level", "type": "int", "value": 3},
+        {"op": "store_set", "key": "username", "type": "text", "value": "Sam"},
+        {"op": "store_set", "key": "setavater", "type": "int", "value": 1},
+        {"op": "load", "name": "RaceMode"}]
 
 # name -> scene and the steps that reach the view (None: the steps of the view
 # its name starts with), and optionally the window size; the PNG is
@@ -96,6 +102,19 @@ VIEWS = {
         # Pedestrians on the zebra by the academy.
         "steps": EASY + [START, {"wait": 4.0}, {"camera_at": {"at": [47, 4, -10], "look": [35, 0.8, 0]}},
                          {"wait": 0.2}],
+    },
+    "race-opponent": {"scene": "mainMenu", "steps": RACE + [{"wait": 5.8}]},
+    "race-cutscene": {"scene": "mainMenu", "steps": RACE + [{"wait": 9.0}]},
+    "race-driving": {
+        "scene": "mainMenu",
+        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0, "steer": 0.0}, {"wait": 2.2},
+                         {"op": "drive", "throttle": 0.6, "steer": -0.12}, {"wait": 0.6}],
+    },
+    "race-success": {
+        "scene": "mainMenu",
+        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0}, {"wait": 2.8},
+                         {"op": "invoke", "path": "Panels", "component": "RaceModeUI", "method": "Win_game"},
+                         {"wait": 0.5}],
     },
     "snow-level": {
         "scene": "mainMenu",

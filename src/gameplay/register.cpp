@@ -1,16 +1,23 @@
 #include "gameplay/register.h"
 
+#include "gameplay/AISpeed.h"
 #include "gameplay/Animationtriger.h"
 #include "gameplay/ArrowLookUp.h"
 #include "gameplay/BusPark.h"
+#include "gameplay/FinishTrigger.h"
 #include "gameplay/GameStarter.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LevelHandle.h"
+#include "gameplay/NitroEffect.h"
+#include "gameplay/OpponentSearching.h"
 #include "gameplay/Parking.h"
 #include "gameplay/ParkingLevelEnd.h"
 #include "gameplay/Parklevels.h"
 #include "gameplay/PassengerStop.h"
 #include "gameplay/PassengrPath.h"
+#include "gameplay/RaceModeUI.h"
+#include "gameplay/RacingLevelHandling.h"
+#include "gameplay/RacingMode.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
 #include "gameplay/collisionDetector.h"
@@ -68,6 +75,14 @@ void register_gameplay(engine::Registry& r)
     r.add<Animationtriger>("Animationtriger");
     r.add<triggercolor>("triggercolor");
     r.add<ArrowLookUp>("ArrowLookUp");
+    // The race against the computer car.
+    r.add<RaceModeUI>("RaceModeUI");
+    r.add<RacingMode>("RacingMode");
+    r.add<RacingLevelHandling>("RacingLevelHandling");
+    r.add<OpponentSearching>("OpponentSearching");
+    r.add<FinishTrigger>("FinishTrigger");
+    r.add<AISpeed>("AISpeed");
+    r.add<NitroEffect>("NitroEffect");
 }
 
 } // namespace game

@@ -8,6 +8,7 @@
 #include "presentation/FixedTouchField.h"
 #include "presentation/OrbitMovement.h"
 #include "presentation/Rotate_CharacterByTouch.h"
+#include "presentation/ShowWithPanel.h"
 #include "presentation/WalkAnimation.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
@@ -21,6 +22,7 @@ void register_presentation(engine::Registry& r)
     r.add<AudioPause>("AudioPause");
     r.add<EngineSound>("EngineSound");
     r.add<WalkAnimation>("WalkAnimation");
+    r.add<ShowWithPanel>("ShowWithPanel");
     r.add<FixedTouchField>("FixedTouchField");
     r.add<OrbitMovement>("OrbitMovement");
     r.add<CameraRotating>("CameraRotating");

@@ -55,6 +55,16 @@ float AiDriver::corner_speed(std::size_t i) const
     const glm::vec2 out = flat(m_points[next(i)] - m_points[i]);
     if (glm::length(in) < 1e-3f || glm::length(out) < 1e-3f)
         return m_max_speed;
+    if (m_settings.lateral_grip > 0.0f) {
+        // The circle through the three points: R = abc / (2 |cross|).
+        const glm::vec2 across = in + out;
+        const float cross = std::abs(in.x * out.y - in.y * out.x);
+        if (cross < 1e-4f)
+            return m_max_speed;
+        const float radius = glm::length(in) * glm::length(out) * glm::length(across) / (2.0f * cross);
+        const float v = std::sqrt(m_settings.lateral_grip * radius) * 3.6f;
+        return std::min(m_max_speed, std::max(v, 5.0f));
+    }
     const float turn = std::abs(heading_error(glm::normalize(in), glm::normalize(out)));
     // Straight on: full speed; a right angle: the corner speed; sharper: less.
     const float f = turn / half_pi;
@@ -144,8 +154,22 @@ VehicleInput AiDriver::update(const Pose& pose, float speed_kmh, float dt)
     const float d0 = glm::length(flat(m_points[m_index] - pose.position));
     const std::size_t n1 = next(m_index);
     float wanted = std::min(m_max_speed, allowed(m_index, d0));
-    if (n1 != m_index)
+    if (m_settings.lateral_grip > 0.0f) {
+        // Every waypoint within the horizon: the curve after a long straight
+        // is braked for in time.
+        float along = d0;
+        std::size_t i = m_index;
+        for (std::size_t guard = 0; guard < m_points.size() && along < m_settings.brake_horizon; ++guard) {
+            const std::size_t n = next(i);
+            if (n == i)
+                break;
+            along += glm::length(flat(m_points[n] - m_points[i]));
+            i = n;
+            wanted = std::min(wanted, allowed(i, along));
+        }
+    } else if (n1 != m_index) {
         wanted = std::min(wanted, allowed(n1, d0 + glm::length(flat(m_points[n1] - m_points[m_index]))));
+    }
     // Off line (pointing away from the path): slow down until back on it.
     wanted *= 1.0f - 0.6f * std::min(std::abs(error) / half_pi, 1.0f);
 

@@ -18,6 +18,12 @@ struct AiDriverSettings {
     float full_steer_angle = 0.5f; // rad of heading error that gives full lock
     float corner_speed_kmh = 15.0f; // for a right-angle corner; gentler bends allow more
     float deceleration = 3.0f; // m/s² it plans to brake with before a corner
+    // m/s² of sideways grip it drives curves with: > 0 takes each waypoint's
+    // allowed speed from the radius of the circle through it and its two
+    // neighbours (v = sqrt(grip x radius)) and plans its braking over the
+    // waypoints of the next `brake_horizon` metres; 0 keeps the angle rule.
+    float lateral_grip = 0.0f;
+    float brake_horizon = 120.0f; // m
 };
 
 // Drives a vehicle along a list of waypoints: steers at a point a little

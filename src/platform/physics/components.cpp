@@ -40,9 +40,9 @@ PhysicsSystem* system_for(const Component& c)
 
 void RigidBody::reflect(ClassBuilder<RigidBody>& c)
 {
-    c.field("mass", &RigidBody::mass, positive)
-        .field("drag", &RigidBody::drag, not_negative)
-        .field("angularDrag", &RigidBody::angularDrag, not_negative)
+    c.property("mass", &RigidBody::get_mass, &RigidBody::set_mass, positive)
+        .property("drag", &RigidBody::get_drag, &RigidBody::set_drag, not_negative)
+        .property("angularDrag", &RigidBody::get_angular_drag, &RigidBody::set_angular_drag, not_negative)
         .property("useGravity", &RigidBody::use_gravity, &RigidBody::set_use_gravity)
         .property("isKinematic", &RigidBody::is_kinematic, &RigidBody::set_kinematic)
         .field("freezeRotation", &RigidBody::freezeRotation)
@@ -50,6 +50,37 @@ void RigidBody::reflect(ClassBuilder<RigidBody>& c)
         .field("freezeRotationY", &RigidBody::freezeRotationY)
         .field("freezeRotationZ", &RigidBody::freezeRotationZ)
         .property("velocity", &RigidBody::velocity, &RigidBody::set_velocity, finite_vector);
+}
+
+void RigidBody::set_mass(float kg)
+{
+    if (!std::isfinite(kg) || kg <= 0.0f)
+        script_error("RigidBody.mass must be > 0 kg (got {})", kg);
+    mass = kg;
+    if (PhysicsSystem* s = PhysicsSystem::find(m_system.value); s && m_body.value)
+        (void)s->physics().set_mass(m_body.value, kg);
+}
+
+void RigidBody::set_drag(float d)
+{
+    if (!std::isfinite(d) || d < 0.0f)
+        script_error("RigidBody.drag must be >= 0 (got {})", d);
+    drag = d;
+    apply_drag();
+}
+
+void RigidBody::set_angular_drag(float d)
+{
+    if (!std::isfinite(d) || d < 0.0f)
+        script_error("RigidBody.angularDrag must be >= 0 (got {})", d);
+    angularDrag = d;
+    apply_drag();
+}
+
+void RigidBody::apply_drag()
+{
+    if (PhysicsSystem* s = PhysicsSystem::find(m_system.value); s && m_body.value)
+        (void)s->physics().set_drag(m_body.value, drag, angularDrag);
 }
 
 void RigidBody::set_kinematic(bool on)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/reflection.h"
 #include "platform/physics/physics_world.h"
@@ -23,12 +24,14 @@ template <class T> struct Fresh {
 // A simulated body for its object. Shape comes from the colliders on the
 // object and its children (the nearest body up the tree owns a collider).
 // Settings are read when the body is created, each time it becomes active;
+// set through the class (scripts, automation) mass, drag, angularDrag,
 // isKinematic, useGravity and velocity also apply at once.
 // On the object of a vehicle controller it is that vehicle's chassis, not a
 // body of its own (none while the vehicle is inactive): isKinematic holds the
 // vehicle where it is and releases it from there, useGravity and velocity act
-// on the chassis, and the vehicle's tuning gives mass, drag and shape (the
-// fields here are not read). Contacts with the vehicle report it as their
+// on the chassis, and the vehicle's tuning gives mass, drag and shape when it
+// is bound (the content's values here are not read); a mass or drag set
+// later applies to the chassis. Contacts with the vehicle report it as their
 // rigid body.
 class RigidBody final : public Component {
 public:
@@ -39,6 +42,13 @@ public:
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false; // per world axis
 
     static void reflect(ClassBuilder<RigidBody>& c);
+
+    float get_mass() const { return mass; }
+    void set_mass(float kg);
+    float get_drag() const { return drag; }
+    void set_drag(float d);
+    float get_angular_drag() const { return angularDrag; }
+    void set_angular_drag(float d);
 
     bool is_kinematic() const { return m_kinematic; }
     // On: stops where it is and ignores forces; off: simulated again.
@@ -64,6 +74,8 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    void apply_drag();
+
     bool m_kinematic = false;
     bool m_use_gravity = true;
     Vec3 m_velocity { 0.0f };
@@ -71,6 +83,13 @@ private:
     Fresh<std::uint64_t> m_system; // the serial of the system holding the body
     Fresh<Pose> m_synced; // the object's pose as last written or read (see tracked())
     Fresh<bool> m_chassis;
+};
+
+// An object's local position, rotation and scale, as a collider saw them.
+struct LocalValues {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
 };
 
 // Base of every collider. Attached to the nearest body on its object or a
@@ -103,6 +122,11 @@ private:
     Fresh<std::uint64_t> m_system;
     Fresh<Ref<Component>> m_owner;
     Fresh<Pose> m_synced; // static colliders: their pose when last placed (see tracked_static())
+    // Static colliders: the local values of the object and each parent, and
+    // the centre, when last placed; while they are unchanged the collider has
+    // not moved, which a step checks without building world poses.
+    Fresh<std::vector<LocalValues>> m_chain;
+    Fresh<Vec3> m_chain_center;
 };
 
 // A box of `size` (m, full edge lengths, each > 0).

@@ -327,6 +327,8 @@ void AiCarController::reflect(ClassBuilder<AiCarController>& c)
         .field("loop", &AiCarController::loop)
         .property("maxSpeed", &AiCarController::max_speed, &AiCarController::set_max_speed, positive)
         .property("driving", &AiCarController::driving, &AiCarController::set_driving)
+        .field("respawnAfter", &AiCarController::respawnAfter, not_negative)
+        .field("cornerGrip", &AiCarController::cornerGrip, not_negative)
         .operation("setMaxSpeed", &AiCarController::set_max_speed)
         .operation("startDriving", &AiCarController::start_driving)
         .operation("stopDriving", &AiCarController::stop_driving);
@@ -348,6 +350,17 @@ void AiCarController::set_driving(bool on)
         m_driver.value->set_enabled(on);
 }
 
+void AiCarController::set_path(const List<Ref<Object>>& path)
+{
+    waypoints = path;
+    if (m_driver.value) {
+        m_driver.value.emplace(positions(waypoints), m_max_speed, loop);
+        m_driver.value->set_enabled(m_driving);
+        m_driver.value->settings().lateral_grip = cornerGrip;
+        m_stuck.value = 0.0f;
+    }
+}
+
 int AiCarController::laps() const
 {
     return m_driver.value ? m_driver.value->laps() : 0;
@@ -357,6 +370,10 @@ void AiCarController::on_enable()
 {
     m_driver.value.emplace(positions(waypoints), m_max_speed, loop);
     m_driver.value->set_enabled(m_driving);
+    m_driver.value->settings().lateral_grip = cornerGrip;
+    m_stuck.value = 0.0f;
+    m_respawns.value = 0;
+    m_start.value = Pose { object().transform().position(), object().transform().rotation() };
     VehicleController::on_enable();
 }
 
@@ -368,7 +385,43 @@ VehicleInput AiCarController::control(float dt)
     const auto pose = p->chassis_transform(vehicle_id());
     if (!pose)
         return {};
+    if (respawn_if_stuck(*p, *pose, dt))
+        return {};
     return m_driver.value->update(*pose, p->speed_kmh(vehicle_id()), dt);
+}
+
+bool AiCarController::respawn_if_stuck(PhysicsWorld& p, const Pose& pose, float dt)
+{
+    constexpr float kStuckSpeed = 3.0f; // km/h
+    AiDriver& d = *m_driver.value;
+    const bool held = p.is_kinematic(p.vehicle_body(vehicle_id()));
+    if (held || !m_driving || d.is_finished() || respawnAfter <= 0.0f || waypoints.empty()) {
+        m_stuck.value = 0.0f;
+        return false;
+    }
+    const Vec3 up = pose.rotation * Vec3(0.0f, 1.0f, 0.0f);
+    const bool stuck = std::abs(p.speed_kmh(vehicle_id())) < kStuckSpeed || up.y < kTippedUp;
+    m_stuck.value = stuck ? m_stuck.value + dt : 0.0f;
+    if (m_stuck.value < respawnAfter)
+        return false;
+    m_stuck.value = 0.0f;
+    // The last waypoint passed, facing the one it was driving to.
+    const std::vector<glm::vec3> points = positions(waypoints);
+    const std::size_t next = std::min(d.index(), points.size() - 1);
+    Vec3 at = m_start.value ? m_start.value->position : pose.position;
+    if (next > 0 || loop)
+        at = points[next == 0 ? points.size() - 1 : next - 1];
+    Vec3 towards = points[next] - at;
+    if (glm::length(Vec3(towards.x, 0.0f, towards.z)) < 0.1f)
+        towards = pose.rotation * Vec3(0.0f, 0.0f, 1.0f);
+    const auto back = ground_pose(p, at + Vec3(0.0f, 1.0f, 0.0f), towards);
+    if (!back)
+        return false;
+    ++m_respawns.value;
+    log::get("physics")->info("{} on {} stuck for {} s; put back at waypoint {}", class_name(),
+        object().path(), respawnAfter, next == 0 ? points.size() - 1 : next - 1);
+    (void)p.reset(vehicle_id(), *back);
+    return true;
 }
 
 // ---- WaypointFollower -----------------------------------------------------------

@@ -80,13 +80,15 @@ protected:
     virtual VehicleInput control(float dt) = 0;
     PhysicsWorld* physics() const;
 
+    // Upright on the heading of `forward`, just above the ground under `at`.
+    std::optional<Pose> ground_pose(PhysicsWorld& physics, Vec3 at, Vec3 forward) const;
+
 private:
     friend class PhysicsSystem;
     // The shape overrides applied to the preset.
     void fit_shape(VehicleDesc& d) const;
     // The recovery rules for this step; true if it moved the chassis.
     bool recover(PhysicsWorld& physics, float dt);
-    std::optional<Pose> ground_pose(PhysicsWorld& physics, Vec3 at, Vec3 forward) const;
 
     Fresh<VehicleId> m_vehicle;
     Fresh<std::uint64_t> m_key;
@@ -148,11 +150,18 @@ private:
 };
 
 // A computer driver: steers along its waypoints (objects, read each time it
-// becomes active), slows for corners, loops or stops at the last one.
+// becomes active), slows for corners, loops or stops at the last one. While
+// it drives and is not held, a car stuck below 3 km/h or lying on its side or
+// roof for respawnAfter seconds of game time is put back at the last
+// waypoint it passed (its start before the first), facing the next one.
 class AiCarController final : public VehicleController {
 public:
     List<Ref<Object>> waypoints;
     bool loop = true;
+    float respawnAfter = 10.0f; // s, >= 0; 0 never
+    // m/s² of sideways grip it plans curves with from the waypoints' radii;
+    // 0 slows by each waypoint's angle instead (AiDriverSettings).
+    float cornerGrip = 0.0f;
 
     static void reflect(ClassBuilder<AiCarController>& c);
 
@@ -164,17 +173,28 @@ public:
     void set_driving(bool on);
     void start_driving() { set_driving(true); }
     void stop_driving() { set_driving(false); }
+    // New waypoints, driven from the first (a copy placed for a track takes
+    // the track's path this way).
+    void set_path(const List<Ref<Object>>& path);
     int laps() const;
     const AiDriver* driver() const { return m_driver.value ? &*m_driver.value : nullptr; }
+    // Times it was put back on its path since it became active.
+    int respawns() const { return m_respawns.value; }
 
 protected:
     void on_enable() override;
     VehicleInput control(float dt) override;
 
 private:
+    // The stuck-or-flipped rule for this step; true if it put the car back.
+    bool respawn_if_stuck(PhysicsWorld& p, const Pose& pose, float dt);
+
     float m_max_speed = 50.0f;
     bool m_driving = true;
     Fresh<std::optional<AiDriver>> m_driver;
+    Fresh<float> m_stuck; // s stuck or upside down so far
+    Fresh<std::optional<Pose>> m_start; // where it became active
+    Fresh<int> m_respawns;
 };
 
 // Moves its object along waypoints at a speed, facing the way it goes (with

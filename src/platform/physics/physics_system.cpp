@@ -65,6 +65,35 @@ Pose tracked_static(const Collider& c)
     return c.center == Vec3(0.0f) ? tracked(c.object()) : static_pose(c);
 }
 
+// The local values up the tree of a static collider's object, as placed.
+void remember_chain(Collider& c, std::vector<LocalValues>& chain, Vec3& center)
+{
+    chain.clear();
+    for (const Object* o = &c.object(); o; o = o->parent()) {
+        const Transform& t = o->transform();
+        chain.push_back({ t.local_position, t.local_rotation, t.local_scale });
+    }
+    center = c.center;
+}
+
+// No local value up the tree and not the centre changed since placing: the
+// world pose, which follows from them alone, is the same.
+bool chain_unchanged(const Collider& c, const std::vector<LocalValues>& chain, Vec3 center)
+{
+    if (chain.empty() || c.center != center)
+        return false;
+    std::size_t i = 0;
+    for (const Object* o = &c.object(); o; o = o->parent(), ++i) {
+        if (i >= chain.size())
+            return false;
+        const Transform& t = o->transform();
+        const LocalValues& l = chain[i];
+        if (t.local_position != l.position || t.local_rotation != l.rotation || t.local_scale != l.scale)
+            return false;
+    }
+    return i == chain.size();
+}
+
 // Writes a simulated pose to an object; what it reads back is what the next
 // step compares against.
 Pose write_pose(Object& o, const Pose& p)
@@ -197,10 +226,13 @@ void PhysicsSystem::sync_in()
         // no need to resolve it.
         if (!c || !c->collider_id() || c->m_owner.value.id() != HandleId {})
             continue;
+        if (chain_unchanged(*c, c->m_chain.value, c->m_chain_center.value))
+            continue;
         if (const Pose seen = tracked_static(*c); !same(seen, c->m_synced.value)) {
             (void)m_physics.set_static_transform(c->collider_id(), static_pose(*c));
             c->m_synced.value = seen;
         }
+        remember_chain(*c, c->m_chain.value, c->m_chain_center.value);
     }
 }
 
@@ -400,6 +432,10 @@ void PhysicsSystem::attach(Collider& c)
     c.m_key.value = d.user_data;
     c.m_owner.value = owner.component;
     c.m_synced.value = owner.component ? Pose {} : tracked_static(c);
+    if (!owner.component)
+        remember_chain(c, c.m_chain.value, c.m_chain_center.value);
+    else
+        c.m_chain.value.clear();
 }
 
 void PhysicsSystem::detach(Collider& c)

@@ -992,6 +992,29 @@ Result<void> PhysicsWorld::set_use_gravity(BodyId id, bool on)
     return {};
 }
 
+Result<void> PhysicsWorld::set_mass(BodyId id, float mass)
+{
+    Body* b = m_impl->find(id);
+    if (!b)
+        return unknown("body", id.value);
+    if (!finite(mass) || mass <= 0.0f)
+        return fail("physics: body mass must be > 0 (got {})", mass);
+    b->mass = mass;
+    m_impl->apply_mass(*b);
+    return {};
+}
+
+Result<void> PhysicsWorld::set_drag(BodyId id, float linear, float angular)
+{
+    Body* b = m_impl->find(id);
+    if (!b)
+        return unknown("body", id.value);
+    if (!finite(linear) || linear < 0.0f || !finite(angular) || angular < 0.0f)
+        return fail("physics: body drag must be >= 0 (got {}, {})", linear, angular);
+    b->rb->setDamping(std::min(linear, 1.0f), std::min(angular, 1.0f));
+    return {};
+}
+
 Result<void> PhysicsWorld::set_transform(BodyId id, const Pose& pose)
 {
     Body* b = m_impl->find(id);

@@ -117,6 +117,10 @@ public:
     // off: it is simulated again.
     Result<void> set_kinematic(BodyId id, bool on);
     Result<void> set_use_gravity(BodyId id, bool on);
+    // kg, > 0; a kinematic body keeps it for when it is released.
+    Result<void> set_mass(BodyId id, float mass);
+    // Fractions of velocity and spin lost per second, each kept within 0..1.
+    Result<void> set_drag(BodyId id, float linear, float angular);
     // Teleports the body: no sweep, no velocity from the jump.
     Result<void> set_transform(BodyId id, const Pose& pose);
     // Moves a kinematic body over the next step so it pushes what it meets

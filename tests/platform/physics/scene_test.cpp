@@ -457,6 +457,35 @@ TEST_F(SceneTest, ChildCollidersJoinTheParentBodyAndFallWithIt)
     EXPECT_EQ(loose.get_component<BoxCollider>()->attached_body(), nullptr);
 }
 
+// A script moving a static collider, or any object above it, or changing its
+// centre, moves it by the next step; left alone it stays where it was put.
+TEST_F(SceneTest, StaticCollidersFollowTheirObjectsUpTheTree)
+{
+    Object& track = make("Track", { 0, 0, 0 });
+    Object& wall = make("Wall", { 0, 0, 10 }, &track);
+    Object& rail = make("Rail", { 0, 0, 10 }, &wall);
+    add<BoxCollider>(rail).size = { 4, 2, 1 };
+    start();
+    frames(2);
+    const auto hit_z = [&](float x) {
+        const auto hit = system.raycast_static({ x, 0.5f, 0 }, { x, 0.5f, 40 });
+        return hit ? hit->point.z : -1.0f;
+    };
+    EXPECT_NEAR(hit_z(0), 9.5f, 1e-3f);
+    track.transform().local_position = { 0, 0, 5 }; // the root
+    frames(1);
+    EXPECT_NEAR(hit_z(0), 14.5f, 1e-3f);
+    wall.transform().local_rotation = quat_from_euler({ 0, 90, 0 }); // a parent turns
+    frames(1);
+    EXPECT_NEAR(hit_z(0), 13.0f, 1e-3f) << "the rail now lies along z, 2 m from its middle";
+    rail.get_component<BoxCollider>()->center = { 0, 0, 3 }; // along the turned wall's z: world x
+    frames(1);
+    EXPECT_LT(hit_z(0), 0.0f);
+    EXPECT_NEAR(hit_z(3), 13.0f, 1e-3f);
+    frames(5);
+    EXPECT_NEAR(hit_z(3), 13.0f, 1e-3f);
+}
+
 TEST_F(SceneTest, WaypointFollowerPausesAndResumes)
 {
     Object& a = make("A", { 0, 0, 0 });

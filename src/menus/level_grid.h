@@ -80,8 +80,9 @@ template <class G> void LevelGrid::reflect_grid(engine::ClassBuilder<G>& c)
             for (const auto& [name, list] : { std::pair { "unlocked_level", &g.unlocked_level },
                      std::pair { "locked_level", &g.locked_level }, std::pair { "glowImage", &g.glowImage } })
                 if (list->size() < need)
-                    out.push_back({ name, fmt::format("{} entries for {} levels (entry 0 unused); {} needed",
-                                              list->size(), need - 1, need) });
+                    out.push_back({ name,
+                        fmt::format("{} entries for {} levels (entry 0 unused); {} needed", list->size(),
+                            need - 1, need) });
         });
 }
 

@@ -6,10 +6,10 @@
 #include "gameplay/level_panels.h"
 #include "menus/ModesSelection.h"
 #include "menus/level_selection.h"
+#include "menus/menu_common.h"
 #include "menus/parkinglevelselection.h"
 #include "menus/snowlevel_selection.h"
 #include "menus/snowlevel_selection2.h"
-#include "menus/menu_common.h"
 #include "menus/weaponSelection.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -236,7 +236,8 @@ void mainManu::no_btn_pressed()
     menu::show(main_panel, true);
 }
 
-void mainManu::volume_step(engine::ui::Image& bar, const char* key, const char* save_key, float& shared, int n)
+void mainManu::volume_step(
+    engine::ui::Image& bar, const char* key, const char* save_key, float& shared, int n)
 {
     const float f = bar.fill_amount();
     float v = 0.0f;
@@ -343,12 +344,12 @@ void mainManu::Mode_Btn_Pressed(int no)
     menu::click(world());
     if (no < 1 || no > 4) {
         // Stored, a mode without a scene would make play do nothing.
-        logger()->error("mainManu.Mode_Btn_Pressed: no mode {}; \"mode\" stays {}", no,
-            prefs::get_int(world(), "mode"));
+        logger()->error(
+            "mainManu.Mode_Btn_Pressed: no mode {}; \"mode\" stays {}", no, prefs::get_int(world(), "mode"));
     } else {
         prefs::set_int(world(), "mode", no);
-        static constexpr const char* openers[]
-            = { "openParkingLevelSelection", "openRacingScene", "openSnowLevelSelection", "openParkingLevel2Selection" };
+        static constexpr const char* openers[] = { "openParkingLevelSelection", "openRacingScene",
+            "openSnowLevelSelection", "openParkingLevel2Selection" };
         if (ModesSelection::instance)
             ModesSelection::instance->modeBtnImages();
         invoke(openers[prefs::get_int(world(), "mode") - 1], kPanelDelay);
@@ -454,7 +455,8 @@ void mainManu::MediumDrivinglevel_btn_pressed(int no)
     // "Parking_level" is also mode 4's current level: the count it held
     // moves to the mode's own unlocked count first, so choosing a lower
     // level relocks nothing.
-    level_panels::raise_int(world(), level_panels::kParkingUnlockKey, prefs::get_int(world(), "Parking_level"));
+    level_panels::raise_int(
+        world(), level_panels::kParkingUnlockKey, prefs::get_int(world(), "Parking_level"));
     const auto* g = snowlevel_selection::instance.get();
     choose_level("Parking_level", g ? &g->glowImage : nullptr, playBtn, no);
 }

@@ -22,7 +22,8 @@ std::string coins_text(const engine::World& world)
 
 void show_value::reflect(engine::ClassBuilder<show_value>& c)
 {
-    c.enumeration("em_value", &show_value::em_value, { { "Coins", Values::Coins }, { "Airstrike", Values::Airstrike } })
+    c.enumeration("em_value", &show_value::em_value,
+         { { "Coins", Values::Coins }, { "Airstrike", Values::Airstrike } })
         .field("text_value", &show_value::text_value)
         .field("totalCurrency", &show_value::totalCurrency)
         .operation("calculate_values", &show_value::calculate_values)

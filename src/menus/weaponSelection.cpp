@@ -87,9 +87,11 @@ void weaponSelection::reflect(engine::ClassBuilder<weaponSelection>& c)
                 else if (g->gun_no != static_cast<int>(i))
                     out.push_back({ "guns", fmt::format("entry {} is gun_no {}", i, g->gun_no) });
             }
-            for (const auto& [name, list] : { std::pair { "players", &w.players }, std::pair { "specsPanel", &w.specsPanel } })
+            for (const auto& [name, list] :
+                { std::pair { "players", &w.players }, std::pair { "specsPanel", &w.specsPanel } })
                 if (list->size() != w.guns.size())
-                    out.push_back({ name, fmt::format("{} entries; guns has {}", list->size(), w.guns.size()) });
+                    out.push_back(
+                        { name, fmt::format("{} entries; guns has {}", list->size(), w.guns.size()) });
         });
 }
 
@@ -125,7 +127,8 @@ void weaponSelection::active_gun()
 {
     int n = prefs::get_int(world(), "gun_no");
     if (n < 1 || n > vehicle_count()) {
-        logger()->error("stored \"gun_no\" {} is no vehicle (1 to {}); the garage shows vehicle 1", n, vehicle_count());
+        logger()->error(
+            "stored \"gun_no\" {} is no vehicle (1 to {}); the garage shows vehicle 1", n, vehicle_count());
         n = 1;
     }
     show_vehicle(n, 0.4f);

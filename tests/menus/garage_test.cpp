@@ -89,8 +89,8 @@ TEST_P(Buying, PaysFromTheStoreOnce)
     EXPECT_EQ(coin_label(), std::to_string(p.coins_after));
     if (p.bought) {
         EXPECT_EQ(GameManger::gun_no, p.vehicle);
-        ASSERT_TRUE(call(garage(), "buy_gun", engine::Arg { engine::Ref<engine::Object>(
-                                                  object(gun(p.vehicle) + "/Locked/Buy/Price")) }));
+        ASSERT_TRUE(call(garage(), "buy_gun",
+            engine::Arg { engine::Ref<engine::Object>(object(gun(p.vehicle) + "/Locked/Buy/Price")) }));
         EXPECT_EQ(stored("coins"), p.coins_after) << "a second tap charges nothing";
     }
 }
@@ -127,7 +127,8 @@ TEST_F(Garage, AChosenLowerVehicleKeepsTheHigherOnesOwned)
     tap("Canvas/main_panel/Play");
     step_to(5);
     EXPECT_TRUE(owned_look(5));
-    ASSERT_TRUE(call(garage(), "buy_gun", engine::Arg { engine::Ref<engine::Object>(object(gun(5) + "/Locked/Buy/Price")) }));
+    ASSERT_TRUE(call(garage(), "buy_gun",
+        engine::Arg { engine::Ref<engine::Object>(object(gun(5) + "/Locked/Buy/Price")) }));
     EXPECT_EQ(stored("coins"), 4000) << "an owned vehicle is never sold again";
     step_to(6);
     EXPECT_TRUE(locked_look(6));

@@ -52,7 +52,8 @@ TEST_P(PlayerWay, GarageModeLevelPlayLoadsTheModesScene)
     const std::string page = w.level > 10 ? "Page2" : "Page1";
     tap(std::string(w.panel) + "/Pages/" + page + "/Level" + std::to_string(w.level) + "/Unlocked");
     EXPECT_EQ(stored(w.key), w.level);
-    EXPECT_TRUE(shown(std::string(w.panel) + "/Pages/" + page + "/Level" + std::to_string(w.level) + "/Glow"));
+    EXPECT_TRUE(
+        shown(std::string(w.panel) + "/Pages/" + page + "/Level" + std::to_string(w.level) + "/Glow"));
     tap(w.play);
     EXPECT_TRUE(shown("Canvas/loading_panel"));
     EXPECT_EQ(GameManager1::level_no, w.level) << "the mode's own current level";
@@ -63,10 +64,10 @@ TEST_P(PlayerWay, GarageModeLevelPlayLoadsTheModesScene)
 INSTANTIATE_TEST_SUITE_P(Modes, PlayerWay,
     ::testing::Values(Way { "easy", "Easy", "Canvas/ParkingLevels", "Canvas/ParkingLevels/ParkPlayBtn", 12,
                           "level_no", "DrivingAcademy" },
-        Way { "hard", "Hard", "Canvas/snowlevel_panel", "Canvas/snowlevel_panel/snowplayBtn", 11, "snow_level",
-            "HardDrivingAcademy" },
-        Way { "medium", "Medium", "Canvas/ParkingLevels2", "Canvas/ParkingLevels2/playBtn", 11, "Parking_level",
-            "MadiumDrivingAcademy" }),
+        Way { "hard", "Hard", "Canvas/snowlevel_panel", "Canvas/snowlevel_panel/snowplayBtn", 11,
+            "snow_level", "HardDrivingAcademy" },
+        Way { "medium", "Medium", "Canvas/ParkingLevels2", "Canvas/ParkingLevels2/playBtn", 11,
+            "Parking_level", "MadiumDrivingAcademy" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MenuFlow, StartShowsTheStoredVolumesAndWritesNothing)
@@ -78,8 +79,10 @@ TEST_F(MenuFlow, StartShowsTheStoredVolumesAndWritesNothing)
         ASSERT_TRUE(store->set_float("Sound", r.stored));
         ASSERT_TRUE(store->set_float("Music", r.stored));
         load_menu();
-        EXPECT_FLOAT_EQ(component<engine::ui::Image>("Canvas/setting_panel/Card/Sound/Bar/Fill").fill_amount(), r.bar);
-        EXPECT_FLOAT_EQ(component<engine::ui::Image>("Canvas/setting_panel/Card/Music/Bar/Fill").fill_amount(), r.bar);
+        EXPECT_FLOAT_EQ(
+            component<engine::ui::Image>("Canvas/setting_panel/Card/Sound/Bar/Fill").fill_amount(), r.bar);
+        EXPECT_FLOAT_EQ(
+            component<engine::ui::Image>("Canvas/setting_panel/Card/Music/Bar/Fill").fill_amount(), r.bar);
         EXPECT_FLOAT_EQ(store->get_float("Sound"), r.stored) << "a visit to the menu keeps the volume";
         EXPECT_FALSE(store->has_key("savesoundslider"));
     }
@@ -101,7 +104,8 @@ TEST_F(MenuFlow, VolumeStepsStayWithinRangeAndTheClickFollows)
     tap("Canvas/setting_panel/Card/Sound/Up");
     EXPECT_NEAR(store->get_float("Sound"), 0.2f, 1e-5f);
     ASSERT_TRUE(call(component<game::mainManu>("Canvas"), "setting_btn_pressed"));
-    EXPECT_THAT(one_shots(), ::testing::Contains(std::string("click"))) << "raised from 0, the menu click sounds again";
+    EXPECT_THAT(one_shots(), ::testing::Contains(std::string("click")))
+        << "raised from 0, the menu click sounds again";
     for (int i = 0; i < 6; ++i)
         tap("Canvas/setting_panel/Card/Music/Up");
     EXPECT_FLOAT_EQ(store->get_float("Music"), 1.0f) << "an up step on a full bar stores no volume above 1";

@@ -8,7 +8,10 @@ namespace {
 class ProfilePanel : public menu_test::Menu {
 protected:
     static constexpr const char* panel = "Canvas/UserNamePanel";
-    engine::ui::InputField& field() { return component<engine::ui::InputField>("Canvas/UserNamePanel/Card/Name"); }
+    engine::ui::InputField& field()
+    {
+        return component<engine::ui::InputField>("Canvas/UserNamePanel/Card/Name");
+    }
 };
 
 TEST_F(ProfilePanel, OpensUntilANameIsConfirmedOnce)

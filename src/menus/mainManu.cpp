@@ -191,6 +191,12 @@ void mainManu::on_start()
         logger()->warn("remote configuration not fetched; its switches read false");
 }
 
+void mainManu::on_destroy()
+{
+    if (auto* ads = engine::services::adverts(world()))
+        ads->hide_banner();
+}
+
 void mainManu::play_btn_pressed()
 {
     menu::show(players, true);

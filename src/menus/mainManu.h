@@ -114,6 +114,8 @@ public:
 private:
     void on_enable() override;
     void on_start() override;
+    // The banner belongs to the menu: it goes when the menu's scene does.
+    void on_destroy() override;
 
     void volume_step(engine::ui::Image& bar, const char* key, const char* save_key, float& shared, int n);
     void choose_level(const char* key, const engine::List<engine::Ref<engine::Object>>* glow,

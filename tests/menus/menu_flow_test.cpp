@@ -240,3 +240,15 @@ TEST_F(MenuFlow, NextLevelCommandNeverLowersTheUnlockedCount)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuFlow, TheBannerStaysWithTheMenu)
+{
+    load_menu();
+    EXPECT_TRUE(services->adverts()->banner_shown());
+    load("DrivingAcademy");
+    EXPECT_FALSE(services->adverts()->banner_shown()) << "it would cover the level's countdown";
+}
+
+} // namespace

@@ -385,7 +385,10 @@ try {
     const bought = entries(await automation(page, { op: 'store' }));
     check('buying the minibus takes its price once and owns it', bought.coins === 100 && bought.gun_no === 2
       && (await active(page, 'Canvas/weapon_panel/Guns/Gun2/Owned')), { coins: bought.coins, gun_no: bought.gun_no });
-    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun2/Owned/Drive'));
+    // The city bus is the one to drive (the academy scenes place only it so
+    // far); the minibus stays owned.
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Previous'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun1/Owned/Drive'));
     const modes = await until(() => active(page, 'Canvas/mode_Panel'), 15000);
     if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
     widgetTaps.push(await tapWidget(page, 'Canvas/mode_Panel/Modes/Easy/Normal'));
@@ -524,8 +527,9 @@ try {
   check('the store keeps its values across a reload', kept,
     { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
   if (web.renderer !== 'fallback')
-    check('after a reload the coins and the bought vehicle are kept', after.coins === 100 && after.gun_no === 2,
-      { coins: after.coins ?? null, gun_no: after.gun_no ?? null });
+    check('after a reload the coins, the bought vehicle and the one to drive are kept',
+      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 1,
+      { coins: after.coins ?? null, gun_owned: after.gun_owned ?? null, gun_no: after.gun_no ?? null });
   if (web.renderer !== 'fallback') {
     // privacy = 1 was stored by the OK tap: the splash goes straight to its loading panel.
     const again = await waitScene(page, 'splash');

@@ -562,7 +562,34 @@ class Driver:
         preset = self.game.try_request("get", path=self.car, component="CarController", field="preset")
         if preset.get("ok") and str(preset.get("value")).lower() in PRESETS:
             self.preset = PRESETS[str(preset["value"]).lower()]
+        self.preset = self.fitted(self.preset)
         return self.car
+
+    def fitted(self, base):
+        """The preset with the vehicle's own overrides (0 keeps the preset's
+        value): its axles either side of its centre, steering and size."""
+        p = dict(base)
+
+        def field(name):
+            got = self.game.try_request("get", path=self.car, component="CarController", field=name)
+            return got.get("value") if got.get("ok") else None
+
+        wb = field("wheelbase")
+        if isinstance(wb, (int, float)) and wb > 0:
+            p["wheelbase"], p["rear"] = float(wb), float(wb) / 2
+        steer = field("maxSteerAngle")
+        if isinstance(steer, (int, float)) and steer > 0:
+            ratio = p["steer_top"] / p["steer"]
+            p["steer"] = math.radians(steer)
+            p["steer_top"] = p["steer"] * ratio
+        top = field("topSpeed")
+        if isinstance(top, (int, float)) and top > 0:
+            p["top"] = float(top)
+        size = field("chassisSize")
+        if isinstance(size, list) and len(size) == 3:
+            w, _, l = (float(v) for v in size)
+            p["footprint"] = (w if w > 0 else p["footprint"][0], l if l > 0 else p["footprint"][1])
+        return p
 
     def pose(self) -> Pose:
         o = self.game.request("find", path=self.car)
@@ -1391,10 +1418,16 @@ def level_time(game, level):
 STYLES = [{}, {"bay_from_either_way": True}]
 
 
-def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None):
+def play(game: Game, scene: int | None, level: int | None, objectives, log, wait_outcome=20.0, style=None,
+         vehicle: int | None = None):
     """Sets up and plays one level (or, without a scene, drives in the running
     one) and returns the result record."""
     result = {"scene": scene, "level": level}
+    if vehicle is not None:
+        # As the garage's confirm does: the stored choice and the launch's copy of it.
+        game.request("store_set", key="gun_no", type="int", value=vehicle)
+        game.request("statics_set", **{"class": "GameManger"}, field="gun_no", value=vehicle)
+        result["vehicle"] = vehicle
     if scene is not None:
         if scene in SCENE_MODES:
             mode, key = SCENE_MODES[scene]
@@ -1530,7 +1563,7 @@ def play_fresh(exe, scene, level, objectives, args, log, style):
         game = Game(exe, data, args.start_scene, log_file=log_file, trace=args.trace, content=args.content,
                     seed=args.seed)
         game.step(2)
-        r = play(game, scene, level, objectives, log, style=style)
+        r = play(game, scene, level, objectives, log, style=style, vehicle=args.vehicle)
     finally:
         if game:
             game.close()
@@ -1646,6 +1679,8 @@ def main(argv=None):
                     help="play every academy level (scene 4 levels 1-25, scenes 5 and 6 levels 1-15)")
     ap.add_argument("--play", action="append", metavar="SCENE:LEVEL",
                     help="play this level of this scene (repeatable; e.g. --play 4:1 --play 5:8)")
+    ap.add_argument("--vehicle", type=int, metavar="N",
+                    help="drive garage vehicle N (sets \"gun_no\" before the level loads; default the stored one)")
     ap.add_argument("--jobs", type=int, default=1, help="levels played at once, each in its own game (default 1)")
     ap.add_argument("--seed", type=int, default=1, help="the game's random seed (default 1)")
     ap.add_argument("--targets", type=Path, help="a JSON file of objectives (see docs/autopilot.md)")
@@ -1690,6 +1725,8 @@ def main(argv=None):
         if args.margin:
             lo, hi = parse_numbers(args.margin, 2, "--margin")
             margin = (lo, hi)
+        if args.vehicle is not None and args.vehicle < 1:
+            raise AutopilotError("--vehicle: give a vehicle number, 1 or more")
         if args.jobs < 1:
             raise AutopilotError("--jobs: give 1 or more")
         if args.all or args.play:

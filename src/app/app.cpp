@@ -15,6 +15,7 @@
 #include "platform/audio/audio_components.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/mixer.h"
+#include "platform/automation/fingers.h"
 #include "platform/core/log.h"
 #include "platform/input/sdl_input.h"
 #include "platform/model/components.h"
@@ -236,6 +237,9 @@ void App::compose()
     const bool record = !m_replay && (!o.record_file.empty() || !o.memory_store);
     if (record)
         m_recorder = &world.emplace<rp::Recorder>();
+    // Automation's fingers come after the record (a replay plays their drag
+    // requests again) and before the card, which takes them as it takes any.
+    world.emplace<engine::automation::FingerDrags>();
     world.emplace<engine::ui::AdvertOverlay>();
     auto& notice = world.emplace<engine::ui::Notice>();
 

@@ -5,6 +5,7 @@
 #include "gameplay/LevelHandle.h"
 #include "gameplay/Timer.h"
 #include "platform/anim/animator.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "presentation/interactiveSound.h"
 #include "state/GameManager1.h"
@@ -31,6 +32,14 @@ void check_tables(const GameStarter& g, std::vector<engine::ContentIssue>& out)
     };
     same_length("LevelTime", g.LevelTime.length());
     same_length("LevelReward", g.LevelReward.length());
+    // Every vehicle has its music, and vehicle 1 (the fallback) exists.
+    if (g.PlayerBGMusic.length() != g.Players.length())
+        out.push_back({ "PlayerBGMusic",
+            fmt::format("has {} entries where Players has {}: one for each vehicle number",
+                g.PlayerBGMusic.length(), g.Players.length()) });
+    if (g.Players.length() < 2 || !g.Players[1])
+        out.push_back(
+            { "Players", "needs vehicle 1 (entry 1), the one driven when the chosen one is missing" });
 }
 
 } // namespace
@@ -68,6 +77,15 @@ void GameStarter::on_awake()
 {
     m_mode_no = prefs::get_int(world(), "mode");
     m_player_no = GameManger::gun_no;
+    if (m_player_no < 1 || m_player_no >= Players.length() || !Players[m_player_no]) {
+        // A stale or broken choice still drives: vehicle 1, which every
+        // player owns; the shared number follows so the music agrees.
+        engine::log::get("gameplay")
+            ->warn("vehicle {} is not in GameStarter.Players (1 to {}); driving vehicle 1", m_player_no,
+                Players.length() - 1);
+        m_player_no = 1;
+        GameManger::gun_no = 1;
+    }
     if (m_mode_no == 4)
         level_no = prefs::get_int(world(), "Parking_level");
     else if (m_mode_no == 3)

@@ -9,6 +9,7 @@
 #include "platform/core/world.h"
 #include "platform/services/services.h"
 #include "presentation/interactiveSound.h"
+#include "services/RewardManager.h"
 #include "services/events_manager.h"
 #include "state/GameManager1.h"
 #include "state/GameManger.h"
@@ -215,14 +216,10 @@ void snowingamegui::ads_vatach_revive()
 
 void snowingamegui::reward_watach_btn_pressed()
 {
-    // The revive offer's advert: watched to the end, it revives; skipped or
-    // never back, the offer stays with its retry and home buttons.
-    auto* services = world().get<engine::services::Services>();
-    auto* ads = engine::services::adverts(world());
-    if (!services || !ads)
-        return;
-    services->set_reward_receiver(world(), *this, "ads_vatach_revive");
-    ads->show_rewarded();
+    // The revive offer's advert, through the scene's reward dispatcher:
+    // watched to the end, it revives (ads_vatach_revive); skipped or never
+    // back, the offer stays with its retry and home buttons.
+    RewardManager::request(RewardManager::kRevive);
 }
 
 void snowingamegui::Win_game()

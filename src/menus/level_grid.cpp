@@ -109,14 +109,6 @@ void LevelGrid::Previous()
     }
 }
 
-void LevelGrid::reward_btn_pressed()
-{
-    if (unlock_operation().empty())
-        return;
-    menu::click(world());
-    menu::watch_rewarded(world(), *this, unlock_operation());
-}
-
 void LevelGrid::panel_flag(int i, const char* name, bool value) const
 {
     if (i < 0 || static_cast<std::size_t>(i) >= levelsPanel.size() || !levelsPanel[i])

@@ -31,17 +31,12 @@ public:
     void active_level();
     void Next();
     void Previous();
-    // The grid's advert button: a rewarded advert that unlocks one more level
-    // (grids without an advert unlock do nothing).
-    void reward_btn_pressed();
 
 protected:
     // The grid's unlocked-count key and its total (levels 1 to total − 1).
     virtual std::string_view count_key() const = 0;
     virtual int total() const = 0;
     virtual void register_instance() = 0;
-    // The operation a watched advert runs; empty without an advert unlock.
-    virtual std::string_view unlock_operation() const { return {}; }
 
     void on_enable() override;
 
@@ -74,7 +69,6 @@ template <class G> void LevelGrid::reflect_grid(engine::ClassBuilder<G>& c)
         .operation("active_level", static_cast<void (G::*)()>(&LevelGrid::active_level))
         .operation("Next", static_cast<void (G::*)()>(&LevelGrid::Next))
         .operation("Previous", static_cast<void (G::*)()>(&LevelGrid::Previous))
-        .operation("reward_btn_pressed", static_cast<void (G::*)()>(&LevelGrid::reward_btn_pressed))
         .check_content([](const G& g, std::vector<engine::ContentIssue>& out) {
             const std::size_t need = static_cast<std::size_t>(G::totel_level);
             for (const auto& [name, list] : { std::pair { "unlocked_level", &g.unlocked_level },

@@ -16,6 +16,7 @@
 #include "platform/services/services.h"
 #include "presentation/interactiveSound.h"
 #include "services/events_manager.h"
+#include "services/links.h"
 #include "state/GameManager1.h"
 #include "state/GameManger.h"
 #include "state/prefs.h"
@@ -519,8 +520,7 @@ void mainManu::lvllck()
 
 void mainManu::open_link(std::string_view url)
 {
-    if (auto* os = engine::services::operating_system(world()))
-        os->open_link(url);
+    links::open(world(), url);
 }
 
 void mainManu::OpenURL(std::string url)

@@ -1,7 +1,6 @@
 #include "menus/menu_common.h"
 
 #include <algorithm>
-#include <string>
 
 #include "gameplay/level_panels.h"
 #include "platform/services/services.h"
@@ -44,16 +43,6 @@ void gated_interstitial(const engine::World& world, std::string_view key)
 {
     if (level_panels::remote_flag(world, key))
         level_panels::request_interstitial(world);
-}
-
-void watch_rewarded(engine::World& world, engine::Behaviour& receiver, std::string_view operation)
-{
-    auto* services = world.get<engine::services::Services>();
-    auto* ads = engine::services::adverts(world);
-    if (!services || !ads)
-        return;
-    services->set_reward_receiver(world, receiver, std::string(operation));
-    ads->show_rewarded();
 }
 
 int owned_guns(const engine::World& world)

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "platform/core/behaviour.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -26,10 +25,6 @@ void click(const engine::World& world);
 void interstitial(const engine::World& world);
 // An interstitial when the remote boolean `key` is true.
 void gated_interstitial(const engine::World& world, std::string_view key);
-
-// Asks for a rewarded advert that, watched to the end, runs `operation` of
-// `receiver`; without the advertising service nothing happens.
-void watch_rewarded(engine::World& world, engine::Behaviour& receiver, std::string_view operation);
 
 // The owned range of vehicles is kept apart from the vehicle to drive
 // ("gun_no"), so choosing a lower vehicle never relocks the higher ones.

@@ -23,7 +23,6 @@ private:
     std::string_view count_key() const override { return "Parking_level"; }
     int total() const override { return totel_level; }
     void register_instance() override { instance = this; }
-    std::string_view unlock_operation() const override { return "lvllck2"; }
     void snow_right();
     void snow_left();
 };

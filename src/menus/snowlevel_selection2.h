@@ -22,7 +22,6 @@ private:
     std::string_view count_key() const override { return "snowunlock_level"; }
     int total() const override { return totel_level; }
     void register_instance() override { instance = this; }
-    std::string_view unlock_operation() const override { return "lvllck1"; }
     void snow_right();
     void snow_left();
 };

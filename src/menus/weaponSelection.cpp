@@ -68,7 +68,6 @@ void weaponSelection::reflect(engine::ClassBuilder<weaponSelection>& c)
         .operation("pre_click", &weaponSelection::pre_click)
         .operation("buy_gun", &weaponSelection::buy_gun)
         .operation("rewardcar", &weaponSelection::rewardcar)
-        .operation("reward_btn_pressed", &weaponSelection::reward_btn_pressed)
         .operation("Next_btn_pressed", &weaponSelection::Next_btn_pressed)
         .operation("waitforloading", &weaponSelection::waitforloading)
         .operation("setValues", &weaponSelection::setValues)
@@ -207,12 +206,6 @@ void weaponSelection::rewardcar()
     refresh_labels();
     if (events_manager::instance)
         events_manager::instance->car_reward_event(prefs::get_int(world(), "gun_no"));
-}
-
-void weaponSelection::reward_btn_pressed()
-{
-    menu::click(world());
-    menu::watch_rewarded(world(), *this, "rewardcar");
 }
 
 void weaponSelection::setValues()

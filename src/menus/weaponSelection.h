@@ -43,8 +43,6 @@ public:
     void buy_gun(engine::Ref<engine::Object> label);
     // A watched rewarded advert: the shown vehicle owned, the balance untouched.
     void rewardcar();
-    // The advert button of a locked entry: a rewarded advert that unlocks it.
-    void reward_btn_pressed();
     // Confirms the shown vehicle (an owned one) as the vehicle to drive.
     void Next_btn_pressed();
     void waitforloading();

@@ -1,7 +1,13 @@
 #include "presentation/register.h"
 
 #include "presentation/AudioPause.h"
+#include "presentation/CamMovement.h"
+#include "presentation/CameraChange.h"
+#include "presentation/CameraRotating.h"
 #include "presentation/EngineSound.h"
+#include "presentation/FixedTouchField.h"
+#include "presentation/OrbitMovement.h"
+#include "presentation/Rotate_CharacterByTouch.h"
 #include "presentation/WalkAnimation.h"
 #include "presentation/interactiveSound.h"
 #include "presentation/playfx.h"
@@ -15,6 +21,12 @@ void register_presentation(engine::Registry& r)
     r.add<AudioPause>("AudioPause");
     r.add<EngineSound>("EngineSound");
     r.add<WalkAnimation>("WalkAnimation");
+    r.add<FixedTouchField>("FixedTouchField");
+    r.add<OrbitMovement>("OrbitMovement");
+    r.add<CameraRotating>("CameraRotating");
+    r.add<CamMovement>("CamMovement");
+    r.add<CameraChange>("CameraChange");
+    r.add<Rotate_CharacterByTouch>("Rotate_CharacterByTouch");
 }
 
 } // namespace game

@@ -178,7 +178,7 @@ struct Request {
 
 // ---- the ops' fields as the protocol reads them ----
 
-enum class Kind { whole, number, text, boolean, choice, path, component };
+enum class Kind { whole, number, text, boolean, choice, path, component, point };
 
 struct Field {
     std::string name;
@@ -265,6 +265,10 @@ std::vector<Op> plain_ops()
                 plain("handbrake", Kind::boolean, false) },
             true },
         { "kit", { plain("input", Kind::boolean, false) } },
+        { "drag",
+            { plain("from", Kind::point, true), plain("to", Kind::point, true),
+                whole_field("frames", false, 1, 100000, 1, 30),
+                whole_field("id", false, 0, kInt32Max, 0, 3) } },
         { "screenshot", { plain("file", Kind::text, true, { "fuzz-shot.png" }) } },
     };
 }
@@ -419,6 +423,9 @@ private:
             return quote(m_rng, path());
         case Kind::component:
             return quote(m_rng, component());
+        case Kind::point: // a screen point, a little beyond the screen now and then
+            return fmt::format(
+                "[{},{}]", number(m_rng.between(-50.0, 1330.0)), number(m_rng.between(-50.0, 770.0)));
         }
         return "null";
     }
@@ -430,6 +437,8 @@ private:
         static const std::vector<std::string> for_number { R"("1")", "true", "null", "[0.5]", "{}" };
         static const std::vector<std::string> for_text { "1", "true", "null", R"(["a"])", "{}" };
         static const std::vector<std::string> for_bool { "1", "0", R"("true")", "null", "[]" };
+        static const std::vector<std::string> for_point { "[1]", "[1,2,3]", R"([1,"2"])", "[null,1]",
+            "[1e300,1]", "{}", "null", R"("1,2")", "[[1,2]]" };
         switch (f.kind) {
         case Kind::whole:
             return m_rng.pick(for_whole);
@@ -437,6 +446,8 @@ private:
             return m_rng.pick(for_number);
         case Kind::boolean:
             return m_rng.pick(for_bool);
+        case Kind::point:
+            return m_rng.pick(for_point);
         case Kind::choice:
             if (m_rng.one_in(2))
                 return quote(m_rng, f.choices.front() + "_" + random_text(m_rng, 2));

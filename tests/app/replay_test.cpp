@@ -290,3 +290,31 @@ TEST_F(ReplayTest, DeviceInputAtUnevenFrameTimesReplays)
 }
 
 } // namespace
+
+// Automation's finger drags replay from their requests: the orbit camera
+// and the turntable of the camera test scene end where they were recorded.
+TEST_F(ReplayTest, FingerDragsReplayToTheSameHashes)
+{
+    std::string before, after;
+    {
+        GameProcess game({ "--scene", "camera_test" }, dir.path);
+        const auto step = [&](const std::string& line) {
+            const std::string answer = game.request(line);
+            EXPECT_TRUE(ok(answer)) << line << " -> " << answer;
+            return answer;
+        };
+        step(R"({"op":"step","frames":30})");
+        before = step(R"({"op":"find","path":"Orbit Camera"})");
+        step(R"({"op":"drag","from":[900,360],"via":[[1000,300]],"to":[1100,400],"frames":20,"id":4})");
+        step(R"({"op":"step","frames":7})");
+        step(R"({"op":"drag","from":[200,500],"to":[600,500],"frames":10,"id":5})");
+        step(R"({"op":"step","frames":150})");
+        after = step(R"({"op":"find","path":"Orbit Camera"})");
+        step(R"({"op":"quit"})");
+        EXPECT_EQ(game.finish(), 0);
+    }
+    EXPECT_NE(before, after) << "the drag turned nothing";
+    const GameRun replay = run_game({ "--replay", (dir.path / "last-run.replay").string() });
+    EXPECT_EQ(replay.status, 0) << replay.output;
+    EXPECT_THAT(replay.output, HasSubstr("the same state as recorded"));
+}

@@ -616,8 +616,8 @@ TEST_F(Missions, ALevelWithoutAPanelControllerLogsTheWinAndGoesOn)
     EXPECT_TRUE(object("ControlsCanvas").active_self()) << "the rest of the win still runs";
 }
 
-// validate names a level without an objective, a missing point and a table
-// shorter than Levels by file, line and field.
+// validate names a level without an objective, a missing point, a table
+// shorter than Levels and a vehicle without its music by file, line and field.
 TEST(MissionContent, FaultsAreNamedByFileLineAndField)
 {
     app::register_all_classes();
@@ -633,7 +633,7 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
    "picksanddroppoints": ["M/End", null]}],
   "children": [{"name": "End", "components": [{"type": "passangercontroller", "finish": true}]}]}})" },
         { "scenes/s.json", R"({"objects": [{"name": "G", "components": [
-  {"type": "GameStarter", "Levels": [null, null, null],
+  {"type": "GameStarter", "Levels": [null, null, null], "Players": [null, "G"], "PlayerBGMusic": [null],
    "LevelTime": [0, 60], "LevelReward": [0, 0, 0]}]}]})" },
     };
     for (const auto& [name, text] : files) {
@@ -648,7 +648,8 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
                       "objective"),
             HasSubstr(
                 "templates/missing_point.json:3: M: LevelHandle.picksanddroppoints: point 1 is missing"),
-            HasSubstr("scenes/s.json:3: G: GameStarter.LevelTime: has 2 entries where Levels has 3")));
+            HasSubstr("scenes/s.json:3: G: GameStarter.LevelTime: has 2 entries where Levels has 3"),
+            HasSubstr("scenes/s.json:2: G: GameStarter.PlayerBGMusic: has 1 entries where Players has 2")));
     std::filesystem::remove_all(dir);
 }
 

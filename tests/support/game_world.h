@@ -131,8 +131,8 @@ protected:
     static engine::audio::ClipLibrary small_clips()
     {
         engine::audio::ClipLibrary lib;
-        for (const char* name :
-            { "click", "crash", "voice_female", "voice_male", "engine", "music_1", "music_2" })
+        for (const char* name : { "click", "crash", "voice_female", "voice_male", "engine", "music_1",
+                 "music_2", "music_3", "music_4" })
             lib.add(std::make_shared<const engine::audio::Clip>(name, std::vector<float>(441, 0.1f)));
         return lib;
     }

@@ -683,6 +683,49 @@ try {
     await c.close();
   }
 
+  // ---------------------------------------------------------- a rewarded advert and a share by taps
+  // A page whose browser has no Web Share API: the share goes to the clipboard.
+  {
+    const c = await browser.createBrowserContext();
+    await c.overridePermissions(base.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const { page: p, log: plog } = await open(c, {
+      viewport: landscape,
+      before: () => Object.defineProperty(Navigator.prototype, 'share', { value: undefined, configurable: true }),
+    });
+    await firstFrame(p);
+    const coins = async () => entries(await automation(p, { op: 'store' })).coins ?? 0;
+    for (const [key, value] of [['mode', 1], ['level_no', 1], ['coins', 100]])
+      await automation(p, { op: 'store_set', key, type: 'int', value });
+    await automation(p, { op: 'load', name: 'DrivingAcademy' });
+    const level = await waitScene(p, 'DrivingAcademy');
+    await automation(p, { op: 'invoke', path: 'Panels', component: 'ingamegui', method: 'Win_game' });
+    const taps = [];
+    if (await until(() => advertUp(p), 3000)) taps.push(await closeAdvert(p)); // the win's interstitial
+    taps.push(await tapWidget(p, 'Panels/level_success/BonusCoins'));
+    const card = (await automation(p, { op: 'ads' })).on_show ?? null;
+    // Watched to the end: the close button once the countdown is over.
+    await until(async () => (await automation(p, { op: 'ads' })).on_show?.seconds_left === 0, 10000);
+    taps.push(await closeAdvert(p));
+    const paid = await until(async () => ((await coins()) === 600 ? 600 : null), 3000);
+    await sleep(1000);
+    const reward = { level: !!level, card, paid, later: await coins(), taps };
+    check('a rewarded coin advert watched by taps pays +500 once',
+      !!level && card?.kind === 'rewarded' && paid === 600 && reward.later === 600 && taps.every((t) => t.downs === 1), reward);
+
+    await js(p, () => navigator.clipboard.writeText('nothing yet'));
+    const shareTap = await tapWidget(p, 'Panels/level_success/Share');
+    const shared = await until(async () => (await automation(p, { op: 'os' })).shares?.at(-1) ?? null, 3000);
+    const clip = await until(async () => {
+      const t = await js(p, () => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e.message));
+      return t !== 'nothing yet' ? t : null;
+    }, 3000);
+    const share = { web_share: await js(p, () => typeof navigator.share), tap: shareTap, shared, clipboard: clip, errors: plog.errors };
+    check('without the Web Share API the share button puts the text on the clipboard',
+      share.web_share === 'undefined' && shareTap.downs === 1 && shared?.via === 'clipboard' && !!clip && clip === shared.text
+      && /Cheers/.test(clip) && plog.errors.length === 0, share);
+    await c.close();
+  }
+
   // ---------------------------------------------------------- automation only for tests
   {
     const c = await browser.createBrowserContext();

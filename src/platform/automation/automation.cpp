@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/automation/fingers.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
 
@@ -169,6 +170,24 @@ Result<void> load_or_restore(
     (void)load(before, undo);
     return fail(r ? *ctx.m_error : r.error());
 }
+
+// A screen point [x, y] in pixels; `what` names it in the error.
+Result<Vec2> point_value(const Node& v, std::string_view what)
+{
+    if (!v.is_array() || v.items().size() != 2)
+        return fail("{}: expected [x, y] (two numbers, pixels from the top left), got {}", what,
+            v.is_array() ? fmt::format("{} items", v.items().size()) : std::string(v.kind_name()));
+    auto x = float_value(v.items()[0], what);
+    if (!x)
+        return fail(x.error());
+    auto y = float_value(v.items()[1], what);
+    if (!y)
+        return fail(y.error());
+    return Vec2(*x, *y);
+}
+
+// The longest polyline a drag takes through its via points.
+constexpr std::size_t kMaxViaPoints = 1000;
 
 } // namespace
 
@@ -593,6 +612,58 @@ void Protocol::add_core_ops()
         if (!r)
             return fail(r.error());
         return Node::object();
+    });
+
+    // A finger drag, played by the FingerDrags system over the frames that
+    // follow: press at "from" on the next frame, "frames" frames of movement
+    // through the "via" points to "to", release on the frame after.
+    add("drag", [&w](const Node& req) -> Result<Node> {
+        FingerDrags* fingers = w.get<FingerDrags>();
+        if (!fingers)
+            return fail("this game has no scripted fingers (FingerDrags) to drag with");
+        FingerDrags::Gesture g;
+        auto from = required_field(req, "from", "[x, y]");
+        if (!from)
+            return fail(from.error());
+        auto a = point_value(**from, "\"from\"");
+        if (!a)
+            return fail(a.error());
+        g.points.push_back(*a);
+        if (const Node* via = req.find("via")) {
+            if (!via->is_array() || via->items().size() > kMaxViaPoints)
+                return fail("\"via\": expected a list of at most {} [x, y] points, got {}", kMaxViaPoints,
+                    via->is_array() ? fmt::format("{} items", via->items().size())
+                                    : std::string(via->kind_name()));
+            for (const Node& p : via->items()) {
+                auto v = point_value(p, "\"via\"");
+                if (!v)
+                    return fail(v.error());
+                g.points.push_back(*v);
+            }
+        }
+        auto to = required_field(req, "to", "[x, y]");
+        if (!to)
+            return fail(to.error());
+        auto b = point_value(**to, "\"to\"");
+        if (!b)
+            return fail(b.error());
+        g.points.push_back(*b);
+        auto frames = optional_int64(req, "frames", 1, kMaxFramesPerRequest);
+        if (!frames)
+            return fail(frames.error());
+        g.frames = frames->value_or(10);
+        auto id = optional_int64(req, "id", 0, std::numeric_limits<std::int32_t>::max());
+        if (!id)
+            return fail(id.error());
+        g.id = id->value_or(0);
+        const long long finger = g.id;
+        const std::int64_t moves = g.frames;
+        if (auto r = fingers->start(std::move(g)); !r)
+            return fail(r.error());
+        Node n = Node::object();
+        n.set("id", static_cast<std::int64_t>(finger));
+        n.set("frames", moves + 2);
+        return n;
     });
 
     add("time", [&w](const Node& req) -> Result<Node> {

@@ -154,6 +154,7 @@ std::string join_path(const std::string& parent, const std::string& name)
     return parent.empty() ? name : parent + "/" + name;
 }
 
+const std::set<std::string, std::less<>> kPlacementKeys = { "position", "rotation", "scale" };
 const std::set<std::string, std::less<>> kObjectKeys = { "name", "tag", "active", "position", "rotation",
     "scale", "components", "children", "template", "params", "overrides" };
 const std::set<std::string, std::less<>> kOverrideKeys = { "object", "component", "field", "value" };
@@ -474,20 +475,8 @@ private:
                     obj->set_active(value.as_bool());
                 else
                     m_ctx.add_at(value, "expected true or false");
-            } else if (key == "position" || key == "scale") {
-                Vec3 v;
-                if (auto r = FieldCodec<Vec3>::load(v, value, m_ctx); !r)
-                    m_ctx.add(r.error());
-                else if (key == "position")
-                    obj->transform().local_position = v;
-                else
-                    obj->transform().local_scale = v;
-            } else if (key == "rotation") {
-                Quat q;
-                if (auto r = FieldCodec<Quat>::load(q, value, m_ctx); !r)
-                    m_ctx.add(r.error());
-                else
-                    obj->transform().local_rotation = q;
+            } else if (kPlacementKeys.count(key)) {
+                load_placement(*obj, key, value);
             } else if ((key == "params" || key == "overrides") && !source) {
                 m_ctx.add_at(value, fmt::format("\"{}\" belongs to a template instance", key));
             }
@@ -673,6 +662,27 @@ private:
         }
     }
 
+    // An object's "position", "scale" or "rotation", written at the object or
+    // by an override of a copy.
+    void load_placement(Object& obj, std::string_view key, const Node& value)
+    {
+        if (key == "rotation") {
+            Quat q;
+            if (auto r = FieldCodec<Quat>::load(q, value, m_ctx); !r)
+                m_ctx.add(r.error());
+            else
+                obj.transform().local_rotation = q;
+            return;
+        }
+        Vec3 v;
+        if (auto r = FieldCodec<Vec3>::load(v, value, m_ctx); !r)
+            m_ctx.add(r.error());
+        else if (key == "position")
+            obj.transform().local_position = v;
+        else
+            obj.transform().local_scale = v;
+    }
+
     // "overrides": [{"object": "Body", "component": "MeshRenderer", "field":
     // "color", "value": "#d62828"}]: a field of a component inside the copy.
     void apply_overrides(
@@ -708,8 +718,14 @@ private:
                 m_ctx.add_at(*at, "an override's \"object\" is a path inside the copy");
                 ok = false;
             }
-            if (!comp_name || !comp_name->is_string() || !field_name || !field_name->is_string() || !value) {
-                m_ctx.add_at(o, "an override needs a \"component\", a \"field\" and a \"value\"");
+            // Without a component, the field is the object's own placement.
+            const bool placement = !comp_name && field_name && field_name->is_string()
+                && kPlacementKeys.count(field_name->as_string());
+            if ((!placement && (!comp_name || !comp_name->is_string())) || !field_name
+                || !field_name->is_string() || !value) {
+                m_ctx.add_at(o,
+                    "an override needs a \"component\", a \"field\" and a \"value\" (or, for the object's "
+                    "placement, a \"field\" \"position\", \"rotation\" or \"scale\" and a \"value\")");
                 ok = false;
             }
             if (!ok)
@@ -721,6 +737,11 @@ private:
                 continue;
             }
             m_ctx.object_path = join_path(parent_path, target->path());
+            if (placement) {
+                m_ctx.field = field_name->as_string();
+                load_placement(*target, field_name->as_string(), *value);
+                continue;
+            }
             const ClassInfo* cls = registry().find(comp_name->as_string());
             Component* comp = cls ? target->get_component(*cls) : nullptr;
             if (!comp) {

@@ -74,6 +74,18 @@ void VehicleController::reflect(ClassBuilder<VehicleController>& c)
                     : fmt::format("must be 0 to 80 degrees (got {})", v);
             })
         .field("topSpeed", &VehicleController::topSpeed, not_negative)
+        .field("grip", &VehicleController::grip, not_negative)
+        .field("wheelRadius", &VehicleController::wheelRadius, not_negative)
+        .field("wheelbase", &VehicleController::wheelbase, not_negative)
+        .field("track", &VehicleController::track, not_negative)
+        .field("rideHeight", &VehicleController::rideHeight, not_negative)
+        .field("chassisSize", &VehicleController::chassisSize,
+            [](const Vec3& v) {
+                return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.x >= 0.0f
+                        && v.y >= 0.0f && v.z >= 0.0f
+                    ? std::string()
+                    : fmt::format("must be 0 or more each (got {}, {}, {})", v.x, v.y, v.z);
+            })
         .field("wheels", &VehicleController::wheels,
             [](const List<Ref<Object>>& w) {
                 return w.empty() ? std::string("a vehicle needs wheels (an empty list was given)")
@@ -166,7 +178,34 @@ VehicleDesc VehicleController::desc() const
         d.max_steer_angle = glm::radians(maxSteerAngle);
     if (topSpeed > 0.0f)
         d.top_speed_kmh = topSpeed;
+    fit_shape(d);
     return d;
+}
+
+void VehicleController::fit_shape(VehicleDesc& d) const
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (chassisSize[axis] > 0.0f) {
+            const float half = 0.5f * chassisSize[axis];
+            d.centre_of_mass[axis] *= half / d.half_extents[axis];
+            d.half_extents[axis] = half;
+        }
+    for (WheelDesc& w : d.wheels) {
+        if (grip > 0.0f)
+            w.friction_slip = grip;
+        if (wheelRadius > 0.0f)
+            w.radius = wheelRadius;
+        if (wheelbase > 0.0f)
+            w.connection.z = (w.steered ? 0.5f : -0.5f) * wheelbase; // the steered pair in front
+        if (track > 0.0f)
+            w.connection.x = std::copysign(0.5f * track, w.connection.x);
+        if (rideHeight > 0.0f) {
+            // Each wheel carries a quarter of the weight; the spring is per
+            // kilogram, so it settles g / (4 k) below its rest length.
+            const float sag = 9.81f / (4.0f * w.suspension_stiffness);
+            w.connection.y = -rideHeight + w.radius + w.suspension_rest_length - sag;
+        }
+    }
 }
 
 PhysicsWorld* VehicleController::physics() const

@@ -19,10 +19,10 @@ enum class VehiclePreset { Car, Bus };
 
 // A raycast vehicle for its object: the object follows the chassis, and its
 // wheel objects follow the wheels. Tuning is a preset plus overrides, where
-// 0 keeps the preset's value. The chassis box is the vehicle's collider: in
-// contacts it appears as this component, as collider, and as body unless a
-// RigidBody on the object stands for the chassis (scripts hold and release
-// the vehicle through its isKinematic).
+// 0 keeps the preset's value; the shape overrides fit the preset's wheels and
+// chassis box to another body (its model's axles, wheels and size). The chassis box is the vehicle's
+// collider: in contacts it appears as this component, as collider, and as body unless a RigidBody on the
+// object stands for the chassis (scripts hold and release the vehicle through its isKinematic).
 //
 // Recovery, each physics step (game time) while the vehicle is not held:
 // - on its side or upside down (its up axis more than 60 degrees from the
@@ -39,6 +39,16 @@ public:
     float brakeForce = 0.0f; // N
     float maxSteerAngle = 0.0f; // degrees at standstill
     float topSpeed = 0.0f; // km/h
+    float grip = 0.0f; // tyre grip of every wheel: its impulse as a multiple of its load
+    float wheelRadius = 0.0f; // m
+    float wheelbase = 0.0f; // m between the axles, which sit either side of the origin
+    float track = 0.0f; // m between the left and right wheel centres
+    // m: the chassis origin's height over level ground at rest; the
+    // suspension mounts move so the wheels settle there.
+    float rideHeight = 0.0f;
+    // m, the chassis box's width, height and length (each 0 keeps the
+    // preset's); the centre of mass keeps its place relative to the box.
+    Vec3 chassisSize { 0.0f };
     // Visual wheel objects in the preset's wheel order (front pair first, left
     // before right); each follows its wheel's centre, steering and spin.
     List<Ref<Object>> wheels;
@@ -72,6 +82,8 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    // The shape overrides applied to the preset.
+    void fit_shape(VehicleDesc& d) const;
     // The recovery rules for this step; true if it moved the chassis.
     bool recover(PhysicsWorld& physics, float dt);
     std::optional<Pose> ground_pose(PhysicsWorld& physics, Vec3 at, Vec3 forward) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 
 #include <glm/matrix.hpp>
@@ -147,6 +148,12 @@ Frame RenderSystem::build_frame(World& world) const
     });
     std::stable_sort(frame.cameras.begin(), frame.cameras.end(),
         [](const CameraView& a, const CameraView& b) { return a.depth < b.depth; });
+    // A camera that clears the whole screen hides every camera drawn before
+    // it (a switched-on second view over the gameplay camera): those are not drawn.
+    const auto cover = std::find_if(frame.cameras.rbegin(), frame.cameras.rend(),
+        [](const CameraView& c) { return c.clear && c.viewport == glm::vec4(0, 0, 1, 1); });
+    if (cover != frame.cameras.rend())
+        frame.cameras.erase(frame.cameras.begin(), std::prev(cover.base()));
     if (snowfall > 0 && !frame.cameras.empty()) {
         const glm::mat4 to_world = glm::inverse(frame.cameras.front().view);
         append_snowfall(frame.billboards, snowfall, flake, glm::vec3(to_world[3]),

@@ -348,6 +348,18 @@ std::vector<Layer> icon_layers(std::string_view name)
             }
             return d;
         }) };
+    if (name == "camera")
+        // A camera body with its viewfinder bump and a round lens.
+        return { paint([](vec2 p) {
+                    return std::min(box(p, { 0.5f, 0.57f }, { 0.38f, 0.24f }, 0.07f),
+                        box(p, { 0.5f, 0.3f }, { 0.13f, 0.06f }, 0.03f));
+                }),
+            cut([](vec2 p) {
+                return circle(p, { 0.5f, 0.57f }, 0.16f);
+            }),
+            paint([](vec2 p) {
+                return circle(p, { 0.5f, 0.57f }, 0.085f);
+            }) };
     return {};
 }
 

@@ -10,7 +10,7 @@ namespace engine::render {
 // The UI's icons by name, in the order of their cells in the UI atlas
 // (ui_atlas.h). Content names them (the Icon widget), so a name is checked
 // when a scene loads; UiRect::icon holds the index.
-inline constexpr std::array<std::string_view, 26> kIconNames {
+inline constexpr std::array<std::string_view, 27> kIconNames {
     "arrow_left",
     "arrow_right",
     "arrow_up",
@@ -37,6 +37,7 @@ inline constexpr std::array<std::string_view, 26> kIconNames {
     "flag",
     "check",
     "snowflake",
+    "camera",
 };
 
 inline std::optional<int> icon_index(std::string_view name)

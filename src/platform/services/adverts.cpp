@@ -104,14 +104,19 @@ void Adverts::show_rewarded()
     start_full_screen(AdKind::rewarded);
 }
 
-bool Adverts::start_full_screen(AdKind kind)
+bool Adverts::show_rewarded(std::function<void(bool watched)> on_end)
+{
+    return start_full_screen(AdKind::rewarded, std::move(on_end));
+}
+
+bool Adverts::start_full_screen(AdKind kind, std::function<void(bool)> on_end)
 {
     if (m_on_show) {
         m_requests.push_back({ kind, m_now, AdOutcome::skipped_busy });
         return false;
     }
     m_requests.push_back({ kind, m_now, AdOutcome::shown });
-    m_on_show = OnShow { kind, m_now, m_requests.size() - 1 };
+    m_on_show = OnShow { kind, m_now, m_requests.size() - 1, std::move(on_end) };
     return true;
 }
 
@@ -143,28 +148,29 @@ bool Adverts::finish(bool watched)
 void Adverts::end_full_screen(AdEnd end)
 {
     m_requests[m_on_show->request].end = end;
+    auto on_end = std::move(m_on_show->on_end);
     m_on_show.reset();
-    if (end == AdEnd::watched)
-        ++m_rewards_due;
+    if (on_end || end == AdEnd::watched)
+        m_ended.push_back({ end == AdEnd::watched, std::move(on_end) });
 }
 
 void Adverts::update(double real_dt)
 {
     m_now += std::max(0.0, real_dt);
-    // The callback may start another advert (or replace itself): take the
-    // count and a copy first so that runs on a settled state.
-    const int due = std::exchange(m_rewards_due, 0);
-    if (due == 0)
-        return;
-    if (!m_on_rewarded) {
-        log::get("services")
-            ->warn(
-                "adverts: {} rewarded advert(s) watched but no reward callback is set; reward dropped", due);
-        return;
+    // A callback may start another advert (or replace the shared one): take
+    // the list and a copy first so that runs on a settled state.
+    const auto ended = std::exchange(m_ended, {});
+    const auto shared = m_on_rewarded;
+    for (const Ended& e : ended) {
+        if (e.on_end)
+            e.on_end(e.watched);
+        else if (shared)
+            shared();
+        else
+            log::get("services")
+                ->warn(
+                    "adverts: a rewarded advert was watched but no reward callback is set; reward dropped");
     }
-    const auto callback = m_on_rewarded;
-    for (int i = 0; i < due; ++i)
-        callback();
 }
 
 std::optional<AdOnShow> Adverts::current() const

@@ -71,6 +71,12 @@ public:
 
     // Starts a rewarded advert with its countdown, unless one is on show.
     void show_rewarded();
+    // The same for one request that wants to hear how its advert ended:
+    // `on_end` runs once, from update(), with true for an advert watched to
+    // the end and false for one skipped or closed early, and the shared
+    // rewarded callback is not called for it. False (and `on_end` never
+    // runs) when the advert could not be shown.
+    bool show_rewarded(std::function<void(bool watched)> on_end);
 
     // The viewer closes the advert on show. Refused (false) before the
     // minimum time; a rewarded advert closed once its countdown is over
@@ -99,9 +105,14 @@ private:
         AdKind kind;
         double started;
         std::size_t request; // index into m_requests
+        std::function<void(bool)> on_end; // the request's own listener, if any
+    };
+    struct Ended {
+        bool watched;
+        std::function<void(bool)> on_end; // empty: the shared callback, when watched
     };
 
-    bool start_full_screen(AdKind kind);
+    bool start_full_screen(AdKind kind, std::function<void(bool)> on_end = {});
     void end_full_screen(AdEnd end);
     double shown_for() const;
 
@@ -110,7 +121,7 @@ private:
     std::optional<double> m_last_interstitial;
     std::optional<OnShow> m_on_show;
     bool m_banner = false;
-    int m_rewards_due = 0;
+    std::vector<Ended> m_ended; // delivered by the next update()
     std::function<void()> m_on_rewarded;
     std::vector<AdRequest> m_requests;
 };

@@ -116,10 +116,15 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         for (const auto& sh : os->shares()) {
             Node e = Node::object();
             e.set("text", sh.text);
+            for (const char* key : { "subject", "title" }) {
+                const auto f = sh.fields.find(key);
+                e.set(key, f != sh.fields.end() ? f->second : std::string());
+            }
             Node fields = Node::object();
             for (const auto& [k, v] : sh.fields)
                 fields.set(k, v);
             e.set("fields", std::move(fields));
+            e.set("via", sh.via);
             shares.push(std::move(e));
         }
         Node n = Node::object();

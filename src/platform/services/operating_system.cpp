@@ -16,6 +16,35 @@
 // FIXME: browsers block window.open outside a user gesture; the overlay's
 // button callbacks run inside the frame, so a blocked tab is still possible.
 EM_JS(void, da_open_window, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+
+// The share: the browser's share sheet where it has one (1), else the text on
+// the clipboard (2). Both finish on their own; a share sheet the player
+// dismisses is not an error. Plain functions only: the macro's text goes
+// through the formatter and the preprocessor, which split an arrow.
+// clang-format off
+EM_JS(int, da_share, (const char* title, const char* text), {
+    var t = UTF8ToString(title);
+    var body = UTF8ToString(text);
+    if (navigator.share) {
+        navigator.share({ title: t, text: body }).catch(function(e) { });
+        return 1;
+    }
+    function copy_by_hand() {
+        var area = document.createElement("textarea");
+        area.value = body;
+        document.body.appendChild(area);
+        area.select();
+        try { document.execCommand("copy"); } catch (e) { }
+        area.remove();
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(body).catch(copy_by_hand);
+        return 2;
+    }
+    copy_by_hand();
+    return 2;
+});
+// clang-format on
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,7 +85,10 @@ std::optional<std::string> link_refusal(std::string_view url)
         return "empty link";
     if (url.size() > max_link_length)
         return fmt::format("longer than {} characters", max_link_length);
-    constexpr std::string_view shell_meta = ";|&$`<>'\"\\";
+    // The link is one argument and no shell reads it, so the characters a
+    // query string carries (& = ; $ ' + ...) are fine; these are the ones a
+    // URL must percent-encode.
+    constexpr std::string_view must_encode = "\"<>\\^`{|}";
     for (const char c : url) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7f)
@@ -65,8 +97,8 @@ std::optional<std::string> link_refusal(std::string_view url)
             return "non-ASCII byte (links must be percent-encoded)";
         if (c == ' ')
             return "space in link";
-        if (shell_meta.find(c) != std::string_view::npos)
-            return fmt::format("shell metacharacter '{}'", c);
+        if (must_encode.find(c) != std::string_view::npos)
+            return fmt::format("'{}' must be percent-encoded", c);
     }
     const auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0)
@@ -162,15 +194,25 @@ void OperatingSystem::update()
 
 void OperatingSystem::share(std::string text, std::map<std::string, std::string> fields)
 {
-    bool copied = false;
+    std::string via = "recorded only";
+#ifdef __EMSCRIPTEN__
+    const auto title = fields.find("title");
+    const int how = da_share(title != fields.end() ? title->second.c_str() : "", text.c_str());
+    via = how == 1 ? "share sheet" : "clipboard";
+#else
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        copied = SDL_SetClipboardText(text.c_str()) == 0;
-        if (!copied)
+        if (SDL_SetClipboardText(text.c_str()) == 0)
+            via = "clipboard";
+        else
             logger()->warn("os: share text not copied to the clipboard ({}); recorded only", SDL_GetError());
     }
-    m_toast = copied ? "Copied to the clipboard" : "Sharing is not available here";
-    logger()->info("os: share{}: {}", copied ? " (copied to the clipboard)" : " (recorded only)", text);
-    m_shares.push_back({ std::move(text), std::move(fields), copied });
+#endif
+    const bool copied = via == "clipboard";
+    // The share sheet speaks for itself; otherwise the player is told where the text went.
+    if (via != "share sheet")
+        m_toast = copied ? "Copied to the clipboard" : "Sharing is not available here";
+    logger()->info("os: share ({}): {}", via, text);
+    m_shares.push_back({ std::move(text), std::move(fields), copied, std::move(via) });
 }
 
 void OperatingSystem::request_quit()

@@ -20,14 +20,16 @@ struct ShareRequest {
     std::string text;
     std::map<std::string, std::string> fields; // e.g. subject, title
     bool copied; // the text went to the clipboard
+    std::string via; // "share sheet", "clipboard" or "recorded only"
 };
 
 // Why a link may not be opened, or nullopt when it may. Accepted: http://
 // and https:// with a host, and the two app-store schemes market:// and
 // itms-apps://. Refused: any other scheme or none, and, whatever the scheme,
 // more than 2048 characters, spaces, control or non-ASCII bytes, and the
-// shell metacharacters ; | & $ ` < > ' " \ (links are never given to a
-// shell, but a link carrying them is not one the game ever shows).
+// characters a URL must percent-encode: " < > \ ^ ` { | }. The query
+// string's & = ; $ ' + and the rest are accepted: a link is one argument of
+// the opener, never read by a shell.
 std::optional<std::string> link_refusal(std::string_view url);
 
 // What the game asks of the operating system: open a link, share a text,
@@ -46,8 +48,10 @@ public:
 
     // True when the link was accepted; a refusal is logged with its reason.
     bool open_link(std::string_view url);
-    // Copies text to the clipboard when a window is up (else records only)
-    // and sets the toast that tells the player so.
+    // Desktop: copies the text to the clipboard when a window is up (else
+    // records only). Browser: the Web Share API where the browser has it,
+    // else the clipboard. Sets the toast that tells the player where the
+    // text went (none for a share sheet); the UI's notice shows it.
     void share(std::string text, std::map<std::string, std::string> fields = {});
     void request_quit();
     void focus_changed(bool focused);

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/frame.h"
+#include "platform/services/services.h"
 #include "platform/store/progress_store.h"
 #include "platform/ui/theme.h"
 
@@ -22,6 +23,11 @@ void Notice::begin_frame(World& world, double real_dt)
     if (auto* store = world.get<store::ProgressStore>())
         if (auto line = store->take_not_durable_notice())
             show(std::move(*line));
+    // Where a share went ("Copied to the clipboard"), once per share.
+    if (auto* os = services::operating_system(world); os && !os->toast().empty()) {
+        show(os->toast(), 3.0);
+        os->clear_toast();
+    }
 }
 
 void Notice::draw(render::Frame& f, glm::ivec2 drawable) const

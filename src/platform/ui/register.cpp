@@ -9,7 +9,9 @@
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
 #include "platform/ui/touch_area.h"
+#include "platform/ui/touch_surface.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/vehicle_specs.h"
 
 namespace engine::ui {
 
@@ -23,10 +25,12 @@ void register_classes(Registry& r)
     r.add<Button>("Button");
     r.add<InputField>("InputField");
     r.add<TouchArea>("TouchArea");
+    r.add<TouchSurface>("TouchSurface");
     r.add<SteeringWheel>("SteeringWheel");
     r.add<KitTouchInput>("KitTouchInput");
     r.add<NumberAlert>("NumberAlert");
     r.add<Speedometer>("Speedometer");
+    r.add<VehicleSpecs>("VehicleSpecs");
 }
 
 } // namespace engine::ui

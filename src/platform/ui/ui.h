@@ -14,7 +14,7 @@ namespace engine::ui {
 
 // Registers the UI components under their content names: Canvas, UiRect,
 // Image, Text, Icon, Button, InputField, TouchArea, SteeringWheel,
-// KitTouchInput, NumberAlert, Speedometer.
+// KitTouchInput, NumberAlert, Speedometer, VehicleSpecs.
 void register_classes(Registry& r);
 // The UI's automation ops: find (with a widget's screen rectangle), click
 // and tap, and the advert card's button in ads (docs/automation.md).

@@ -123,7 +123,9 @@ TEST(TemplateInstance, ParametersAndOverridesSetEachCopy)
             { "name": "Two", "template": "templates/button.json",
               "params": { "level": 2, "grid": "Grid", "caption": "second" },
               "overrides": [ { "object": "Label", "component": "Dial", "field": "speed", "value": 4 },
-                             { "component": "Dial", "field": "target", "value": "Grid/One/Label" } ] } ] } ]})" } });
+                             { "component": "Dial", "field": "target", "value": "Grid/One/Label" },
+                             { "object": "Label", "field": "position", "value": [1, 2, 3] },
+                             { "object": "Label", "field": "rotation", "value": [0, 90, 0] } ] } ] } ]})" } });
     auto lib = content::ContentLibrary::open(dir.path());
     ASSERT_TRUE(lib) << lib.error().message;
     ASSERT_THAT(lib->validate_all(), ::testing::IsEmpty());
@@ -150,6 +152,12 @@ TEST(TemplateInstance, ParametersAndOverridesSetEachCopy)
     }
     // An override's reference resolves in the file that writes it.
     EXPECT_EQ(grid->find_child("Two")->get_component<Dial>()->target.get(), grid->find_path("One/Label"));
+    // A placement override moves only its copy's object.
+    const Transform& moved = grid->find_path("Two/Label")->transform();
+    EXPECT_EQ(moved.local_position, Vec3(1, 2, 3));
+    EXPECT_NEAR((moved.local_rotation * Vec3(0, 0, 1)).z, 0.0f, 1e-5f); // turned a quarter about y
+    EXPECT_NEAR(std::abs((moved.local_rotation * Vec3(0, 0, 1)).x), 1.0f, 1e-5f);
+    EXPECT_EQ(grid->find_path("One/Label")->transform().local_position, Vec3(0.0f));
 }
 
 // A template passes its parameter on to a nested copy through an override.
@@ -216,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadContentTest,
         BadContent { "override_dangling_reference",
             R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "component": "Dial", "field": "target", "value": "Root/Gone"}]})",
             "scenes/s.json:3: Root/C/Label: Dial.target: no object at path 'Root/Gone'" },
+        BadContent { "override_placement_wrong_kind",
+            R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "field": "position", "value": [1, 2]}]})",
+            "scenes/s.json:3: Root/C/Label: position: " },
+        BadContent { "override_field_without_component",
+            R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "field": "level", "value": 1}]})",
+            "scenes/s.json:3: Root/C: overrides: an override needs a \"component\"" },
         BadContent { "override_unknown_key",
             R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "component": "Dial", "field": "level", "value": 1, "zz": 0}]})",
             "scenes/s.json:3: Root/C: overrides: unknown override key 'zz'" },

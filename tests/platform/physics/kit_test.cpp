@@ -294,6 +294,48 @@ TEST_F(MadeCars, ACarThatDrivesOffTheWorldIsPutBackWhereItLastStood)
     EXPECT_GT(t.up().y, 0.99f);
 }
 
+// ---- fitting a preset to another body ---------------------------------------------
+
+TEST(VehicleShape, NoOverrideKeepsThePresetAndEachOverrideFitsItsPart)
+{
+    CarController plain;
+    plain.preset = VehiclePreset::Bus;
+    const VehicleDesc bus = bus_preset();
+    const VehicleDesc kept = plain.desc();
+    EXPECT_EQ(kept.half_extents, bus.half_extents);
+    EXPECT_EQ(kept.centre_of_mass, bus.centre_of_mass);
+    ASSERT_EQ(kept.wheels.size(), bus.wheels.size());
+    for (std::size_t i = 0; i < bus.wheels.size(); ++i) {
+        EXPECT_EQ(kept.wheels[i].connection, bus.wheels[i].connection);
+        EXPECT_EQ(kept.wheels[i].radius, bus.wheels[i].radius);
+        EXPECT_EQ(kept.wheels[i].friction_slip, bus.wheels[i].friction_slip);
+    }
+
+    // A van on the bus preset: 3.4 m between the axles, 1.7 m across, 0.36 m
+    // wheels, its chassis centre 1.3 m over the road.
+    CarController van;
+    van.preset = VehiclePreset::Bus;
+    van.chassisSize = { 2.0f, 0.0f, 5.5f }; // the height stays the preset's
+    van.wheelbase = 3.4f;
+    van.track = 1.7f;
+    van.wheelRadius = 0.36f;
+    van.rideHeight = 1.3f;
+    van.grip = 1.5f;
+    const VehicleDesc d = van.desc();
+    EXPECT_EQ(d.half_extents, Vec3(1.0f, bus.half_extents.y, 2.75f));
+    EXPECT_FLOAT_EQ(d.centre_of_mass.z, bus.centre_of_mass.z * 2.75f / bus.half_extents.z);
+    EXPECT_FLOAT_EQ(d.centre_of_mass.y, bus.centre_of_mass.y);
+    for (const WheelDesc& w : d.wheels) {
+        EXPECT_FLOAT_EQ(w.connection.z, w.steered ? 1.7f : -1.7f);
+        EXPECT_FLOAT_EQ(std::abs(w.connection.x), 0.85f);
+        EXPECT_FLOAT_EQ(w.radius, 0.36f);
+        EXPECT_FLOAT_EQ(w.friction_slip, 1.5f);
+        // Settled under a quarter of the weight, the wheel's bottom is on the road.
+        const float sag = 9.81f / (4.0f * w.suspension_stiffness);
+        EXPECT_NEAR(w.connection.y - (w.suspension_rest_length - sag) - w.radius, -1.3f, 1e-5f);
+    }
+}
+
 // ---- the chase camera's smoothing ------------------------------------------------
 
 TEST(ChaseCameraDamping, LandsTheSameAtAnyFrameRateWithoutOvershoot)

@@ -56,16 +56,30 @@ TEST_F(RenderSystemTest, MeshesFollowTheirObjectsAndSkipInactiveOnes)
 
 TEST_F(RenderSystemTest, CamerasSortByDepthAndSeeTheirRightOnTheRight)
 {
+    // Picture-in-picture views: each draws over a part of the screen.
     const int depths[] = { 5, -1, 2 };
     for (int depth : depths) {
         auto& cam = world.create_object("Cam").add_component<Camera>();
         cam.depth = depth;
+        cam.viewport = { 0.5f, 0.5f, 0.5f, 0.5f };
     }
     const Frame f = system.build_frame(world);
     ASSERT_EQ(f.cameras.size(), 3u);
     EXPECT_EQ(f.cameras[0].depth, -1);
     EXPECT_EQ(f.cameras[1].depth, 2);
     EXPECT_EQ(f.cameras[2].depth, 5);
+
+    // One that clears the whole screen hides those drawn before it, not the
+    // one drawn over it; one that draws over the picture hides nothing.
+    world.create_object("Over").add_component<Camera>().depth = 3;
+    auto& overlay = world.create_object("Overlay").add_component<Camera>();
+    overlay.depth = 4;
+    overlay.clear = false;
+    const Frame g = system.build_frame(world);
+    ASSERT_EQ(g.cameras.size(), 3u);
+    EXPECT_EQ(g.cameras[0].depth, 3);
+    EXPECT_EQ(g.cameras[1].depth, 4);
+    EXPECT_EQ(g.cameras[2].depth, 5);
 
     // A point ahead and to the camera's right must land right of the centre
     // and in front of it (negative z in view space).

@@ -156,6 +156,30 @@ TEST_P(RewardTest, RewardOncePerWatchedAdvertDeliveredFromUpdate)
     EXPECT_EQ(rewards, c.rewards) << "once only";
 }
 
+TEST_P(RewardTest, ARequestsOwnListenerHearsHowItEndedOnceInsteadOfTheSharedCallback)
+{
+    const auto& c = GetParam();
+    Adverts ads;
+    int shared = 0;
+    std::vector<bool> heard;
+    ads.set_rewarded_callback([&] { ++shared; });
+    ASSERT_TRUE(ads.show_rewarded([&](bool watched) { heard.push_back(watched); }));
+    EXPECT_FALSE(
+        ads.show_rewarded([&](bool) { ADD_FAILURE() << "a request that was not shown is never heard"; }));
+    step(ads, c.frames_on_show);
+    if (c.ending == Ending::close)
+        ads.close();
+    else
+        ads.finish(c.ending == Ending::finish_watched);
+    EXPECT_TRUE(heard.empty()) << "never from inside the caller of finish or close";
+    step(ads, 600);
+    if (c.ended)
+        EXPECT_EQ(heard, std::vector<bool> { c.end == AdEnd::watched });
+    else
+        EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(shared, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, RewardTest,
     ::testing::Values(RewardCase { "finish_watched", 0, Ending::finish_watched, true, AdEnd::watched, 1 },
         RewardCase { "finish_skipped", 299, Ending::finish_skipped, true, AdEnd::skipped, 0 },

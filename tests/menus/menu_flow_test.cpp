@@ -162,12 +162,10 @@ TEST_F(MenuFlow, ModeChoiceOnlyTakesModesOneToFour)
     EXPECT_FALSE(shown("Canvas/lMode"));
     seconds(0.6);
     EXPECT_EQ(stored("mode"), 2);
-    EXPECT_TRUE(shown("Canvas/lMode")) << "the race notice";
-    EXPECT_TRUE(shown("Canvas/mode_Panel"));
+    EXPECT_TRUE(shown("Canvas/lMode")) << "the race's loading screen";
     EXPECT_TRUE(shown("Canvas/mode_Panel/Modes/Race/Chosen"));
-    tap("Canvas/lMode/Card/Ok");
-    EXPECT_FALSE(shown("Canvas/lMode"));
-    EXPECT_EQ(scene(), "mainMenu") << "the notice loads nothing";
+    seconds(6.6);
+    EXPECT_EQ(scene(), "RaceMode");
 }
 
 TEST_F(MenuFlow, HardModeOpensOnceTheRaceIsFinished)

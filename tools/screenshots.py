@@ -47,11 +47,33 @@ RACE = [{"op": "store_set", "key": "mode", "type": "int", "value": 2},
         {"op": "store_set", "key": "setavater", "type": "int", "value": 1},
         {"op": "load", "name": "RaceMode"}]
 
+def click(path, wait=0.3):
+    return [{"op": "click", "path": path}, {"wait": wait}]
+
+
+# A returning player (the name confirmed once) with some coins and levels.
+PLAYER = [{"op": "store_set", "key": "openusername_Panel", "type": "int", "value": 1},
+          {"op": "store_set", "key": "coins", "type": "int", "value": 2350},
+          {"op": "store_set", "key": "unlock_level", "type": "int", "value": 4},
+          {"op": "load", "name": "mainMenu"}, {"wait": 1.0}]
+GARAGE = PLAYER + click("Canvas/main_panel/Play", 1.0)
+MODES = GARAGE + click("Canvas/weapon_panel/Guns/Gun1/Owned/Drive", 7.2)
+
 # name -> scene and the steps that reach the view (None: the steps of the view
 # its name starts with), and optionally the window size; the PNG is
 # docs/screenshots/<name>.png.
 VIEWS = {
-    "main-menu": {"scene": "mainMenu", "steps": [{"wait": 1.5}]},
+    "main-menu": {"scene": "mainMenu", "steps": PLAYER + [{"wait": 0.5}]},
+    "settings": {"scene": "mainMenu", "steps": PLAYER + click("Canvas/main_panel/Links/Settings", 0.5)},
+    "garage-owned": {"scene": "mainMenu", "steps": GARAGE},
+    "garage-locked": {"scene": "mainMenu", "steps": GARAGE + click("Canvas/weapon_panel/Next")
+                      + click("Canvas/weapon_panel/Next", 1.0)},
+    "mode-panel": {"scene": "mainMenu", "steps": MODES},
+    "level-grid": {"scene": "mainMenu", "steps": MODES + click("Canvas/mode_Panel/Modes/Easy/Normal", 0.8)
+                   + click("Canvas/ParkingLevels/Pages/Page1/Level3/Unlocked", 0.5)},
+    "profile": {"scene": "mainMenu", "steps": [
+        {"wait": 1.0}, {"op": "set", "path": "Canvas/UserNamePanel/Card/Name", "component": "InputField", "field": "text",
+         "value": "Sam"}] + click("Canvas/UserNamePanel/Card/Avatars/Avatar1", 0.5)},
     "level-start": {"scene": "mainMenu", "steps": EASY + [{"wait": 1.0}]},
     "driving": {
         "scene": "mainMenu",
@@ -171,7 +193,7 @@ def place_camera(game, at, look):
     aim_camera(game, world(at), world(look))
 
 
-def shoot(game_exe, name, view, out_dir, size):
+def shoot(game_exe, name, view, out_dir, size, suffix=""):
     data = tempfile.mkdtemp(prefix="da-shots-")
     try:
         game = Game(game_exe, view["scene"], data, size)
@@ -194,7 +216,7 @@ def shoot(game_exe, name, view, out_dir, size):
                     aim_camera(game, step["camera_at"]["at"], step["camera_at"]["look"])
                 else:
                     game.request(step)
-            path = os.path.abspath(os.path.join(out_dir, f"{name}.png"))
+            path = os.path.abspath(os.path.join(out_dir, f"{name}{suffix}.png"))
             game.request({"op": "screenshot", "file": path})
         finally:
             game.close()
@@ -210,6 +232,7 @@ def main():
     ap.add_argument("--list", action="store_true", help="print the view names and stop")
     ap.add_argument("--only", default="", help="comma-separated view names (default: all)")
     ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--suffix", default="", help="added to each PNG's name (\"-phone\")")
     args = ap.parse_args()
     if args.list:
         print("\n".join(VIEWS))
@@ -226,7 +249,7 @@ def main():
         view = dict(VIEWS[n])
         if view["steps"] is None:
             view["steps"] = VIEWS[n.rsplit("-", 1)[0]]["steps"]
-        shoot(args.game, n, view, args.out, tuple(view.get("size", (w, h))))
+        shoot(args.game, n, view, args.out, tuple(view.get("size", (w, h))), args.suffix)
 
 
 if __name__ == "__main__":

@@ -2,10 +2,11 @@
 # Makes the README's screenshots (an explicit command: the tests never run it
 # on docs/). Desktop: the game windowed on Xvfb at 1280x720, driven by the
 # automation protocol to each view of the table in tools/screenshots.py
-# (main menu, a level start, driving, a parking bay, a snow level,
-# passengers boarding, also in a phone's 844x390 viewport), one PNG
-# per view. Phone: the web page in headless chromium through tools/web-test.sh,
-# whose shots include portrait 390x844 (the turn-the-phone overlay) and
+# (the menus, a level start, driving, a parking bay, a snow level, passengers
+# boarding, the race), one PNG per view, and the menus and the boarding again
+# at a phone's landscape viewport (844x390).
+# Phone: the web page in headless chromium through tools/web-test.sh, whose
+# shots include portrait 390x844 (the turn-the-phone overlay) and
 # landscape 844x390; its web-*.png are copied beside the desktop ones.
 #
 #   tools/screenshots.sh [--out DIR] [--game EXE] [--only VIEW,...] [--no-web]
@@ -34,6 +35,9 @@ if [ -z "$game" ]; then
 fi
 mkdir -p "$out"
 python3 tools/screenshots.py --game "$game" --out "$out" ${only:+--only "$only"}
+# The menus again at a phone's landscape viewport (844x390), as <view>-phone.png.
+menus=main-menu,settings,garage-owned,garage-locked,mode-panel,level-grid,profile
+[ -z "$only" ] && python3 tools/screenshots.py --game "$game" --out "$out" --size 844x390 --suffix=-phone --only "$menus"
 if [ "$web" = 1 ]; then
     tools/web-test.sh
     cp build/web/shots/web-*.png "$out"/

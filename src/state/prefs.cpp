@@ -57,4 +57,20 @@ void set_float(engine::World& world, std::string_view key, float value)
     report(key, s->set_float(key, value));
 }
 
+std::string get_text(const engine::World& world, std::string_view key)
+{
+    const auto* s = world.get<engine::store::ProgressStore>();
+    return s ? s->get_text(key) : std::string();
+}
+
+void set_text(engine::World& world, std::string_view key, std::string_view value)
+{
+    auto* s = world.get<engine::store::ProgressStore>();
+    if (!s) {
+        logger()->error("store: no progress store; '{}' is dropped", key);
+        return;
+    }
+    report(key, s->set_text(key, value));
+}
+
 } // namespace game::prefs

@@ -1,6 +1,7 @@
 // src/state/prefs.h
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -17,5 +18,8 @@ float get_float(const engine::World& world, std::string_view key, float fallback
 bool has_key(const engine::World& world, std::string_view key);
 void set_int(engine::World& world, std::string_view key, int value);
 void set_float(engine::World& world, std::string_view key, float value);
+// Text values (the player's name); a missing key reads the empty text.
+std::string get_text(const engine::World& world, std::string_view key);
+void set_text(engine::World& world, std::string_view key, std::string_view value);
 
 } // namespace game::prefs

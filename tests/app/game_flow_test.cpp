@@ -102,14 +102,33 @@ TEST(GameFlow, FreshLaunchToACountdownAndBackToTheMenu)
     game.request(R"({"op":"step","frames":1})");
     EXPECT_THAT(
         game.request(R"({"op":"audio"})"), HasSubstr(R"({"path":"MenuMusic","clip":"music_1","volume":0.5)"));
-    game.request(R"({"op":"statics_set","class":"GameManager1","field":"sound_value","value":0})");
-    EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/main_panel/temp_play"})"),
+    // A first launch asks for the player's name; an empty one will do.
+    EXPECT_THAT(game.request(R"({"op":"click","path":"Canvas/UserNamePanel/Card/Ok"})"),
         HasSubstr(R"("clicked":true)"));
+    game.request(R"({"op":"step","frames":1})");
+    game.request(R"({"op":"audio"})");
+    game.request(R"({"op":"statics_set","class":"GameManager1","field":"sound_value","value":0})");
+    EXPECT_THAT(
+        game.request(R"({"op":"click","path":"Canvas/main_panel/Play"})"), HasSubstr(R"("clicked":true)"));
     game.request(R"({"op":"step","frames":1})");
     EXPECT_THAT(game.request(R"({"op":"audio"})"), HasSubstr(R"("one_shots":[])"));
 
+    // By taps: the garage (its interstitial closed once it may close), the
+    // first vehicle, the easy mode, level 1 and play.
+    advance(game, 3.1);
+    EXPECT_THAT(game.request(R"({"op":"tap","x":1003,"y":549})"),
+        HasSubstr(R"("hit":"advert overlay","clicked":true)"));
+    for (const char* path :
+        { "Canvas/weapon_panel/Guns/Gun1/Owned/Drive", "Canvas/mode_Panel/Modes/Easy/Normal",
+            "Canvas/ParkingLevels/Pages/Page1/Level1/Unlocked", "Canvas/ParkingLevels/ParkPlayBtn" }) {
+        EXPECT_THAT(game.request(std::string(R"({"op":"click","path":")") + path + R"("})"),
+            HasSubstr(R"("clicked":true)"))
+            << path;
+        advance(game, std::string_view(path).ends_with("Drive") ? 7.0 : 0.6);
+    }
+
     // The loading screen, then the stored level and the bus at its start.
-    advance(game, 6.4);
+    advance(game, 5.8);
     EXPECT_THAT(scene(game), HasSubstr(R"("name":"mainMenu")"));
     advance(game, 0.2);
     EXPECT_THAT(scene(game), HasSubstr(R"("index":4,"name":"DrivingAcademy")"));

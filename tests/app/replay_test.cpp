@@ -95,7 +95,16 @@ protected:
         step(R"({"op":"tap","x":1003,"y":549})"); // the app-open advert's close button
         step(R"({"op":"click","path":"Canvas/privacyPanel/Ok"})");
         step(R"({"op":"advance","seconds":6.6})");
-        step(R"({"op":"click","path":"Canvas/main_panel/temp_play"})");
+        step(R"({"op":"click","path":"Canvas/UserNamePanel/Card/Ok"})");
+        step(R"({"op":"click","path":"Canvas/main_panel/Play"})");
+        step(R"({"op":"advance","seconds":3.1})");
+        step(R"({"op":"tap","x":1003,"y":549})"); // the garage's interstitial closed
+        step(R"({"op":"click","path":"Canvas/weapon_panel/Guns/Gun1/Owned/Drive"})");
+        step(R"({"op":"advance","seconds":7})");
+        step(R"({"op":"click","path":"Canvas/mode_Panel/Modes/Easy/Normal"})");
+        step(R"({"op":"advance","seconds":0.6})");
+        step(R"({"op":"click","path":"Canvas/ParkingLevels/Pages/Page1/Level1/Unlocked"})");
+        step(R"({"op":"click","path":"Canvas/ParkingLevels/ParkPlayBtn"})");
         step(R"({"op":"advance","seconds":6.6})");
         EXPECT_THAT(game.request(R"({"op":"scene"})"), HasSubstr("DrivingAcademy"));
         step(R"({"op":"click","path":"Canvas/start_panel/StartButton"})");

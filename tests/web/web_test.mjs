@@ -349,6 +349,7 @@ try {
       { scene: splash, shot: splashShot });
     if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
     const privacyShot = await stepShot(page, 'web-privacy.png');
+    const entries = (a) => Object.fromEntries((a.keys || []).map((k) => [k.key, k.value]));
     const entriesNow = async () => Object.fromEntries(((await automation(page, { op: 'store' })).keys || []).map((k) => [k.key, k.value]));
     const privacyBefore = (await entriesNow()).privacy;
     check('the privacy notice shows until accepted', goodShot(privacyShot) && (await active(page, 'Canvas/privacyPanel')) && privacyBefore !== 1,
@@ -365,11 +366,40 @@ try {
     check('the main menu follows the loading panel', !!menu && menu.index === 3 && goodShot(menuShot) && (await active(page, 'Canvas/main_panel')),
       { scene: menu, shot: menuShot });
 
+    // A first launch asks for a name: the player confirms one.
+    check('a first launch opens the name panel', await active(page, 'Canvas/UserNamePanel'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/UserNamePanel/Card/Ok'));
+    // Menu -> garage -> buy -> confirm -> mode -> level -> play, by taps. The
+    // player has earned the minibus's 600 coins (700 in all).
+    await automation(page, { op: 'store_set', key: 'coins', type: 'int', value: 700 });
     await automation(page, { op: 'audio' }); // takes the one-shots played so far
-    widgetTaps.push(await tapWidget(page, 'Canvas/main_panel/temp_play'));
-    const clicks = ((await automation(page, { op: 'audio' })).one_shots || []).length;
-    check('PLAY ACADEMY runs once (one click sound) and opens the loading screen',
-      clicks === 1 && (await active(page, 'Canvas/loading_panel')), { one_shots: clicks });
+    widgetTaps.push(await tapWidget(page, 'Canvas/main_panel/Play'));
+    const playClicks = ((await automation(page, { op: 'audio' })).one_shots || []).length;
+    if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
+    const garageShot = await stepShot(page, 'web-garage.png');
+    check('PLAY runs once (one click sound) and opens the garage on the first vehicle',
+      playClicks === 1 && goodShot(garageShot) && (await active(page, 'Canvas/weapon_panel')) && (await active(page, 'Showroom/Vehicle1')),
+      { one_shots: playClicks, shot: garageShot });
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Next'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun2/Locked/Buy'));
+    const bought = entries(await automation(page, { op: 'store' }));
+    check('buying the minibus takes its price once and owns it', bought.coins === 100 && bought.gun_no === 2
+      && (await active(page, 'Canvas/weapon_panel/Guns/Gun2/Owned')), { coins: bought.coins, gun_no: bought.gun_no });
+    // The city bus is the one to drive (the academy scenes place only it so
+    // far); the minibus stays owned.
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Previous'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun1/Owned/Drive'));
+    const modes = await until(() => active(page, 'Canvas/mode_Panel'), 15000);
+    if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
+    widgetTaps.push(await tapWidget(page, 'Canvas/mode_Panel/Modes/Easy/Normal'));
+    const grid = await until(() => active(page, 'Canvas/ParkingLevels'), 5000);
+    if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
+    const gridShot = await stepShot(page, 'web-level-grid.png');
+    check('confirming leads to the mode panel, the easy mode to its level grid', modes && grid && goodShot(gridShot),
+      { modes, grid, shot: gridShot });
+    widgetTaps.push(await tapWidget(page, 'Canvas/ParkingLevels/Pages/Page1/Level1/Unlocked'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/ParkingLevels/ParkPlayBtn'));
+    check('the level\'s play button opens the loading screen', await active(page, 'Canvas/loading_panel'));
 
     const gameplay = await waitScene(page, 'DrivingAcademy');
     const startPanel = gameplay && (await find(page, 'Canvas/start_panel/StartButton'));
@@ -377,7 +407,7 @@ try {
     check('the gameplay scene opens on its start panel', !!gameplay && gameplay.index === 4 && goodShot(gameplayShot)
       && (await active(page, 'Canvas/start_panel')) && !!startPanel?.rect,
       { scene: gameplay, shot: gameplayShot, start_button: startPanel?.rect });
-    check('each widget tap counts once', widgetTaps.length >= 2 && widgetTaps.every((t) => t.downs === 1 && t.presses <= 1),
+    check('each widget tap counts once', widgetTaps.length >= 8 && widgetTaps.every((t) => t.downs === 1 && t.presses <= 1),
       { per_tap: widgetTaps });
 
     const w = await automation(page, { op: 'web' });
@@ -496,6 +526,10 @@ try {
     log: ((await automation(page, { op: 'log' })).lines || []).filter((l) => l.level !== 'info' && l.level !== 'debug') };
   check('the store keeps its values across a reload', kept,
     { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
+  if (web.renderer !== 'fallback')
+    check('after a reload the coins, the bought vehicle and the one to drive are kept',
+      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 1,
+      { coins: after.coins ?? null, gun_owned: after.gun_owned ?? null, gun_no: after.gun_no ?? null });
   if (web.renderer !== 'fallback') {
     // privacy = 1 was stored by the OK tap: the splash goes straight to its loading panel.
     const again = await waitScene(page, 'splash');

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/render/display.h"
+#include "platform/ui/event_system.h"
 
 namespace engine::input {
 namespace {
@@ -111,8 +112,21 @@ void SdlInput::begin_frame(World& world, double)
 
 void SdlInput::end_frame(World& world)
 {
-    if (!m_pumped)
+    if (!m_pumped) {
         world.input().begin_frame();
+        return;
+    }
+    // Text input is on only while a field has the focus: on a phone that is
+    // what raises the on-screen keyboard, and it goes when the edit ends.
+    const auto* events = world.get<ui::EventSystem>();
+    const bool want = events && events->wants_text_input();
+    if (want != m_text_input) {
+        m_text_input = want;
+        if (want)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
 }
 
 void SdlInput::handle(World& world, render::Window& window, const SDL_Event& e)

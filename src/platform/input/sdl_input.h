@@ -42,6 +42,7 @@ private:
     _SDL_Sensor* m_accel = nullptr;
     bool m_devices_tried = false;
     bool m_pumped = false; // this frame's input came from SDL
+    bool m_text_input = false; // SDL's text input is on (a text field has the focus)
 };
 
 } // namespace engine::input

@@ -73,6 +73,9 @@ TOWNS = {
         "city": "snow.json",
         "lights": ["J_0_0"],
         "lights_in_city": [],
+        # High Street west of the centre, past the shelter where a bus often
+        # waits: a car running into one there pushes it onto the pavement
+        "closed": [("J_-70_0", "J_0_0")],
         "crossings": [],
         "car_gap": 300.0,
         "police": 1,

@@ -672,6 +672,64 @@ class Driver:
             return 0.0, min(1.0, 0.05 + 0.12 * -err)
         return 0.1, 0.0
 
+    # -- traffic
+    TRAFFIC_RESCAN = 2.0  # game seconds between looks at every traffic car
+    TRAFFIC_NEAR = 45.0  # m: the cars watched closely until the next look
+    TRAFFIC_NUDGE_KMH = 10.0  # the speed it closes up on a car at
+
+    def traffic_kmh(self, pose: Pose):
+        """The speed that keeps the vehicle off the traffic car ahead of it
+        (none: no limit). Traffic halts at red lights and does not give way,
+        so the vehicle slows behind a car in its way and closes up at walking
+        pace rather than ramming it: a car the vehicle touches stands and
+        blows up 0.7 s later, and the way is clear."""
+        now = self.game_time
+        if getattr(self, "_traffic_paths", None) is None:
+            found = self.game.request("find", component="moving_car")["objects"]
+            self._traffic_paths = [o["path"] for o in found]
+            self._traffic_near, self._traffic_scan = [], -1e9
+        if not self._traffic_paths:
+            return None
+        rescan = now - self._traffic_scan >= self.TRAFFIC_RESCAN
+        watch = self._traffic_paths if rescan else self._traffic_near
+        near, limit = [], None
+        h = math.radians(pose.heading)
+        fwd, right = (math.sin(h), math.cos(h)), (math.cos(h), -math.sin(h))
+        v = abs(pose.kmh) / 3.6
+        half = self.preset.get("length", 12.0) / 2 if isinstance(self.preset, dict) else 6.0
+        reach = half + 4.0 + v * v / (2 * 3.0) + v * 0.6
+        for path in watch:
+            o = self.game.try_request("find", path=path)
+            if not o or not o.get("active"):
+                if rescan and o:
+                    near.append(path)  # may come back
+                continue
+            p = o["position"]
+            rel = (p[0] - pose.pos[0], p[2] - pose.pos[1])
+            d = math.hypot(*rel)
+            if d < self.TRAFFIC_NEAR:
+                near.append(path)
+            f = rel[0] * fwd[0] + rel[1] * fwd[1]
+            side = rel[0] * right[0] + rel[1] * right[1]
+            if 0.0 < f < reach and abs(side) < 3.4:
+                # close up slowly and nudge a standing car: touched, it is
+                # gone in 0.7 s, and the vehicle goes on. One driving the same
+                # way (6 to 13 m/s) is left to the speed plan: the vehicle
+                # catches it up gently, if at all.
+                if abs(angle_diff(o["euler_angles"][1], pose.heading)) < 30 and self.traffic_moving():
+                    continue
+                gap = f - half - 3.0
+                kmh = max(self.TRAFFIC_NUDGE_KMH, 3.6 * math.sqrt(2 * 3.0 * max(gap - 2.5, 0.0)))
+                limit = kmh if limit is None else min(limit, kmh)
+        if rescan:
+            self._traffic_near, self._traffic_scan = near, now
+        return limit
+
+    def traffic_moving(self):
+        """Whether the traffic drives (it halts all together at a red light)."""
+        got = self.game.try_request("statics")
+        return bool(got and got.get("statics", {}).get("moving_car", {}).get("stop_moving"))
+
     def zone_limits(self, path: Polyline):
         """(arc length, m/s) along path for each slow zone it passes through."""
         out = []
@@ -753,6 +811,10 @@ class Driver:
                 want = self.allowed_kmh(path, s, end_kmh, limit, zones)
                 if end_kmh <= 0 and left < 0.5:
                     want = 0.0
+                ahead = self.traffic_kmh(pose)
+                if ahead is not None:
+                    want = min(want, ahead)
+                    slow_since = None  # waiting for traffic is not being stuck
                 throttle, brake = self.speed_control(pose, want)
                 self.send(throttle, brake, steer)
                 # Stuck: pushing but not moving.

@@ -112,6 +112,19 @@ VIEWS = {
         "steps": PARKING + [START, {"wait": 1.0}, {"camera_at": {"at": [-4, 16, -66], "look": [-17, 0, -46]}},
                             {"wait": 0.2}],
     },
+    "traffic-light": {
+        "scene": "mainMenu",
+        # The crossing at the town centre some seconds into a red phase: the
+        # lights change together, so the whole town's traffic waits.
+        "steps": EASY + [START, {"wait": 8.0}, {"camera_at": {"at": [16, 12, -30], "look": [0, 0, 0]}},
+                         {"wait": 0.2}],
+    },
+    "crossing": {
+        "scene": "mainMenu",
+        # Pedestrians on the zebra by the academy.
+        "steps": EASY + [START, {"wait": 4.0}, {"camera_at": {"at": [47, 4, -10], "look": [35, 0.8, 0]}},
+                         {"wait": 0.2}],
+    },
     "race-opponent": {"scene": "mainMenu", "steps": RACE + [{"wait": 5.8}]},
     "race-cutscene": {"scene": "mainMenu", "steps": RACE + [{"wait": 9.0}]},
     "race-driving": {

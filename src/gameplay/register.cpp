@@ -1,6 +1,8 @@
 #include "gameplay/register.h"
 
 #include "gameplay/AISpeed.h"
+#include "gameplay/Animationtriger.h"
+#include "gameplay/ArrowLookUp.h"
 #include "gameplay/BusPark.h"
 #include "gameplay/FinishTrigger.h"
 #include "gameplay/GameStarter.h"
@@ -18,15 +20,23 @@
 #include "gameplay/RacingMode.h"
 #include "gameplay/ShowLevelNo.h"
 #include "gameplay/Timer.h"
+#include "gameplay/collisionDetector.h"
+#include "gameplay/destroy_auto.h"
 #include "gameplay/ingamegui.h"
+#include "gameplay/moving_car.h"
 #include "gameplay/parking_sign.h"
 #include "gameplay/passangerMovement.h"
 #include "gameplay/passangercontroller.h"
 #include "gameplay/pointchecker.h"
+#include "gameplay/police_siran.h"
+#include "gameplay/rotating.h"
 #include "gameplay/samples.h"
 #include "gameplay/snowingamegui.h"
 #include "gameplay/stop_me.h"
+#include "gameplay/trafic_light.h"
 #include "gameplay/triger2.h"
+#include "gameplay/triggercolor.h"
+#include "gameplay/walkingDie.h"
 
 namespace game {
 
@@ -54,6 +64,17 @@ void register_gameplay(engine::Registry& r)
     r.add<parking_sign>("parking_sign");
     r.add<pointchecker>("pointchecker");
     r.add<stop_me>("stop_me");
+    // World actors: traffic, lights, pedestrians, police, gates, effects.
+    r.add<moving_car>("moving_car");
+    r.add<trafic_light>("trafic_light");
+    r.add<walkingDie>("walkingDie");
+    r.add<police_siran>("police_siran");
+    r.add<rotating>("rotating");
+    r.add<collisionDetector>("collisionDetector");
+    r.add<destroy_auto>("destroy_auto");
+    r.add<Animationtriger>("Animationtriger");
+    r.add<triggercolor>("triggercolor");
+    r.add<ArrowLookUp>("ArrowLookUp");
     // The race against the computer car.
     r.add<RaceModeUI>("RaceModeUI");
     r.add<RacingMode>("RacingMode");

@@ -23,6 +23,7 @@ ClipLibrary ClipLibrary::synthesize()
     make("voice_male", recipes::voice_male());
     make("engine", recipes::engine_hum());
     make("opponent_search", recipes::opponent_search());
+    make("siren", recipes::siren());
     for (int i = 0; i < 4; ++i)
         make("music_" + std::to_string(i + 1), recipes::music(i));
 

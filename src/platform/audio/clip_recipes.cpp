@@ -340,6 +340,23 @@ std::vector<float> engine_hum()
     return out;
 }
 
+std::vector<float> siren()
+{
+    // A 1.2 s loop of two tones, high then low, each a whole number of cycles
+    // long so the tones meet at phase 0 and the loop joins without a click.
+    constexpr std::size_t half = 26460; // 0.6 s
+    std::vector<float> out(2 * half);
+    LoopPhase high(576, half), low(462, half);
+    for (std::size_t i = 0; i < half; ++i)
+        out[i] = triangle(high.next());
+    for (std::size_t i = 0; i < half; ++i)
+        out[half + i] = triangle(low.next());
+    // a triangle's steep sides: at 0.5 a step between samples stays small, at
+    // the seam too
+    normalize(out, 0.5f);
+    return out;
+}
+
 std::vector<float> opponent_search()
 {
     // A four-second loop: a dissonant drone that swells, a filter sweep that

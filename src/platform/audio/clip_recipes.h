@@ -16,6 +16,7 @@ std::vector<float> voice_female();
 std::vector<float> voice_male();
 std::vector<float> engine_hum();
 std::vector<float> opponent_search();
+std::vector<float> siren(); // a police siren's two-tone loop
 // `index` 0..3; other values give the first tune.
 std::vector<float> music(int index);
 

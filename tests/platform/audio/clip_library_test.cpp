@@ -29,9 +29,9 @@ protected:
 };
 
 const std::vector<std::string> all_names { "click", "crash", "engine", "explosion", "music_1", "music_2",
-    "music_3", "music_4", "opponent_search", "selected", "voice_female", "voice_male" };
+    "music_3", "music_4", "opponent_search", "selected", "siren", "voice_female", "voice_male" };
 const std::vector<std::string> loops { "engine", "music_1", "music_2", "music_3", "music_4",
-    "opponent_search" };
+    "opponent_search", "siren" };
 
 bool is_loop(const std::string& name)
 {

@@ -4,6 +4,7 @@
 #include "presentation/CamMovement.h"
 #include "presentation/CameraChange.h"
 #include "presentation/CameraRotating.h"
+#include "presentation/CircleWithPanel.h"
 #include "presentation/EngineSound.h"
 #include "presentation/FixedTouchField.h"
 #include "presentation/OrbitMovement.h"
@@ -26,6 +27,7 @@ void register_presentation(engine::Registry& r)
     r.add<FixedTouchField>("FixedTouchField");
     r.add<OrbitMovement>("OrbitMovement");
     r.add<CameraRotating>("CameraRotating");
+    r.add<CircleWithPanel>("CircleWithPanel");
     r.add<CamMovement>("CamMovement");
     r.add<CameraChange>("CameraChange");
     r.add<Rotate_CharacterByTouch>("Rotate_CharacterByTouch");

@@ -250,3 +250,34 @@ TEST_F(MenuFlow, TheBannerStaysWithTheMenu)
 }
 
 } // namespace
+
+namespace {
+
+// The menu camera circles the yard behind the main panel; the garage sees
+// the display from the camera's own place, still.
+TEST_F(MenuFlow, TheCameraCirclesBehindTheMainPanelAndStandsStillInTheGarage)
+{
+    load_menu();
+    engine::Object& camera = object("Main Camera");
+    const engine::Vec3 centre = object("CameraCentre").transform().position();
+    // Where the scene placed it, as the menu recorded it when it first ran.
+    const engine::Vec3 start = component<game::mainManu>("Canvas").cameraStartPos;
+    const float radius = glm::length(start - centre);
+    seconds(5.0);
+    const engine::Vec3 moved = camera.transform().position();
+    EXPECT_GT(glm::length(moved - start), 1.0f) << "it circles";
+    EXPECT_NEAR(glm::length(moved - centre), radius, 0.01f) << "at its distance";
+    EXPECT_NEAR(moved.y, start.y, 0.01f);
+
+    tap("Canvas/main_panel/Play");
+    const engine::Vec3 garage = camera.transform().position();
+    EXPECT_NEAR(glm::length(garage - start), 0.0f, 0.001f) << "back where the scene placed it";
+    seconds(3.0);
+    EXPECT_EQ(camera.transform().position(), garage) << "still in the garage";
+
+    tap("Canvas/weapon_panel/Back");
+    seconds(2.0);
+    EXPECT_GT(glm::length(camera.transform().position() - start), 0.5f) << "circling again";
+}
+
+} // namespace

@@ -385,10 +385,8 @@ try {
     const bought = entries(await automation(page, { op: 'store' }));
     check('buying the minibus takes its price once and owns it', bought.coins === 100 && bought.gun_no === 2
       && (await active(page, 'Canvas/weapon_panel/Guns/Gun2/Owned')), { coins: bought.coins, gun_no: bought.gun_no });
-    // The city bus is the one to drive (the academy scenes place only it so
-    // far); the minibus stays owned.
-    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Previous'));
-    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun1/Owned/Drive'));
+    // The minibus is the one to drive: confirmed, it goes into the level.
+    widgetTaps.push(await tapWidget(page, 'Canvas/weapon_panel/Guns/Gun2/Owned/Drive'));
     const modes = await until(() => active(page, 'Canvas/mode_Panel'), 15000);
     if (await advertUp(page)) widgetTaps.push(await closeAdvert(page));
     widgetTaps.push(await tapWidget(page, 'Canvas/mode_Panel/Modes/Easy/Normal'));
@@ -407,6 +405,13 @@ try {
     check('the gameplay scene opens on its start panel', !!gameplay && gameplay.index === 4 && goodShot(gameplayShot)
       && (await active(page, 'Canvas/start_panel')) && !!startPanel?.rect,
       { scene: gameplay, shot: gameplayShot, start_button: startPanel?.rect });
+    const driven = (await automation(page, { op: 'find', tag: 'Player' })).objects || [];
+    const drivenModel = driven.length === 1
+      ? (await automation(page, { op: 'get', path: driven[0].path, component: 'Model', field: 'model' })).value : null;
+    const chosen = (await automation(page, { op: 'statics' })).statics?.GameManger?.gun_no;
+    check('the level drives the confirmed minibus (vehicle 2)',
+      chosen === 2 && driven.length === 1 && drivenModel === 'models/minibus.glb',
+      { gun_no: chosen ?? null, players: driven.map((o) => o.path), model: drivenModel });
     check('each widget tap counts once', widgetTaps.length >= 8 && widgetTaps.every((t) => t.downs === 1 && t.presses <= 1),
       { per_tap: widgetTaps });
 
@@ -528,7 +533,7 @@ try {
     { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
   if (web.renderer !== 'fallback')
     check('after a reload the coins, the bought vehicle and the one to drive are kept',
-      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 1,
+      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 2,
       { coins: after.coins ?? null, gun_owned: after.gun_owned ?? null, gun_no: after.gun_no ?? null });
   if (web.renderer !== 'fallback') {
     // privacy = 1 was stored by the OK tap: the splash goes straight to its loading panel.

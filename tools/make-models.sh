@@ -24,7 +24,7 @@ if ! command -v blender >/dev/null; then
 fi
 
 # one script per group, in the order of the stats table
-scripts=(vehicles people buildings roads nature snow race)
+scripts=(vehicles people buildings roads nature snow race trackside spinning)
 committed=content/models
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

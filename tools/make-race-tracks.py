@@ -7,8 +7,13 @@ tracks run from the grid to a line near the far end). From it come the
 asphalt, the armco walls on both sides (closed off at a point-to-point
 track's ends), kerbs on the inside of curves, the opponent's waypoints,
 speed zones before the curves it must slow for, ramps, the start grid, the
-cut-scene point, the arch and the finish line. The pieces are the templates
-in content/templates/race/; a track is copies of them placed by this script.
+cut-scene point, the arch and the finish line, and the life beside the track
+(a grandstand, flags, banners and tents at the start and finish, tyre stacks,
+marshal posts and spectators on the outside of a few curves, more on the later
+tracks), each kept outside the walls, clear of the racing line, of every other
+prop and of the opening cut-scene's camera and its view of the grid. The pieces
+are the templates in content/templates/race/; a track is copies of them placed
+by this script.
 
     tools/make-race-tracks.py            # writes the files
     tools/make-race-tracks.py --check    # fails if a file differs from what it would write
@@ -28,6 +33,22 @@ WALL = WIDTH / 2 + 0.4  # m from the centre line to a wall
 GRIP = 6.0  # m/s² the speed zones plan curves with (the opponent's cornerGrip)
 DECEL = 3.0  # m/s² the zones plan braking with (the driver's deceleration)
 GRID = 14.0  # m from the line to the grid on a circuit
+
+# The trackside props: template, half width (x) and half depth (z) of the
+# footprint in the copy's frame, and the colour parameter if it takes one.
+PROPS = {
+    "stand": ("templates/race/trackside/grandstand.json", 7.4, 3.4, False),
+    "crowd": ("templates/race/trackside/crowd.json", 2.3, 0.4, False),
+    "tyres": ("templates/race/trackside/tyre_stack.json", 0.35, 0.35, False),
+    "flag": ("templates/race/trackside/flag.json", 0.3, 0.3, True),
+    "banner": ("templates/race/trackside/banner.json", 2.0, 0.15, True),
+    "tent": ("templates/race/trackside/tent.json", 1.6, 1.6, True),
+    "marshal": ("templates/race/trackside/marshal_post.json", 1.0, 1.0, False),
+}
+COLOURS = ["#e63946", "#2458a8", "#f2c230", "#2a9d8f", "#f4f4f1", "#6d4c9f"]
+PROP_CLEAR = 1.0  # m between a prop's footprint and a wall's line
+CAMERA_CLEAR = 6.0  # m between a prop and the cut-scene camera
+VIEW_CLEAR = 3.0  # m between a prop and the camera's line of sight to the grid
 
 # name, closed, AISpeed (km/h), corner points [(x, z, radius)], ramps (m along the race)
 TRACKS = [
@@ -114,6 +135,60 @@ def centre_line(points, closed, step=2.0):
         last = pts[-1]
         out.append((last[0], last[1], norm((last[0] - pts[-2][0], last[1] - pts[-2][1])), 0.0))
     return out
+
+
+def ease_out(t):
+    return 1 - (1 - t) * (1 - t)
+
+
+def ease_in_out(t):
+    return 2 * t * t if t < 0.5 else 1 - 2 * (1 - t) * (1 - t)
+
+
+def cut_scene_path(gx, gz, gh):
+    """The opening camera's sweep (templates/race/cut_scene.json: the copy
+    2 m ahead of the grid turns 95 to 215 degrees, easeInOut, while its boom
+    comes in from 30 m to 14 m behind it, easeOut) as points on the ground,
+    and the point it looks at."""
+    phi = math.atan2(gh[0], gh[1])
+    cx, cz = gx + gh[0] * 2.0, gz + gh[1] * 2.0
+    pts = []
+    for q in range(41):
+        t = q / 40
+        theta = math.radians(95 + 120 * ease_in_out(t))
+        d = 30 + (14 - 30) * ease_out(t)
+        lx, lz = -d * math.sin(theta), -d * math.cos(theta)
+        pts.append((cx + lx * math.cos(phi) + lz * math.sin(phi), cz - lx * math.sin(phi) + lz * math.cos(phi)))
+    return pts, (cx, cz)
+
+
+def seg_dist(p, a, b):
+    ax, az = b[0] - a[0], b[1] - a[1]
+    l2 = ax * ax + az * az
+    f = 0.0 if l2 < 1e-9 else max(0.0, min(1.0, ((p[0] - a[0]) * ax + (p[1] - a[1]) * az) / l2))
+    return math.hypot(p[0] - a[0] - ax * f, p[1] - a[1] - az * f)
+
+
+def overlap(a, b, gap=0.3):
+    """Whether two footprints (x, z, facing, half width, half depth) come
+    closer than `gap` (separating axes of the two rectangles)."""
+    def axes(r):
+        f = r[2]
+        return [(f[1], -f[0]), f]
+
+    def extent(r, ax):
+        c = r[0] * ax[0] + r[1] * ax[1]
+        f = r[2]
+        side = (f[1], -f[0])
+        e = r[3] * abs(side[0] * ax[0] + side[1] * ax[1]) + r[4] * abs(f[0] * ax[0] + f[1] * ax[1])
+        return c - e, c + e
+
+    for ax in axes(a) + axes(b):
+        a0, a1 = extent(a, ax)
+        b0, b1 = extent(b, ax)
+        if a1 + gap <= b0 or b1 + gap <= a0:
+            return False
+    return True
 
 
 def yaw(h):
@@ -277,6 +352,102 @@ def build(number, name, closed, ai_speed, points, ramps):
 
     gx, gz, gh, _ = at(grid_s)
     lx, lz = left_of(gh)
+
+    # Trackside props: outside the walls, clear of the line, of each other,
+    # of the arch's pillars and of the opening camera's sweep and view.
+    cam_path, cam_target = cut_scene_path(gx, gz, gh)
+    arch_at = at(finish_s)[:2] if closed else at(grid_s - 4.0)[:2]
+    taken = []  # (x, z, facing, half width, half depth) of every prop placed
+    props = []
+    counts = {}
+
+    def footprint(kind, x, z, f):
+        _, hw, hd, _ = PROPS[kind]
+        r = (f[1], -f[0])  # the copy's +x
+        return [(x + r[0] * hw * a + f[0] * hd * b, z + r[1] * hw * a + f[1] * hd * b)
+                for a in (-1, 0, 1) for b in (-1, 0, 1)]
+
+    def clear(kind, x, z, f):
+        pts = footprint(kind, x, z, f)
+        _, hw, hd, _ = PROPS[kind]
+        rad = math.hypot(hw, hd)
+        if any(math.hypot(px - lx_, pz - lz_) < WALL + PROP_CLEAR for px, pz in pts for lx_, lz_, _, _ in line):
+            return False
+        if math.hypot(x - arch_at[0], z - arch_at[1]) < 9.0 + rad:
+            return False
+        if any(overlap((x, z, f, hw, hd), t) for t in taken):
+            return False
+        for px, pz in pts:
+            if any(math.hypot(px - cx, pz - cz) < CAMERA_CLEAR for cx, cz in cam_path):
+                return False
+            if any(seg_dist((px, pz), c, cam_target) < VIEW_CLEAR for c in cam_path[::4]):
+                return False
+        return True
+
+    def put(kind, s_, side, dist, along=0.0, colour=None):
+        """A prop `dist` m to one side of the line at s_ (+1 left, -1 right),
+        moved `along` m the way the line runs, facing the track; placed
+        only where it is clear."""
+        x, z, h, _ = at(s_)
+        lx_, lz_ = left_of(h)
+        px, pz = x + lx_ * side * dist + h[0] * along, z + lz_ * side * dist + h[1] * along
+        f = (-lx_ * side, -lz_ * side)
+        if not clear(kind, px, pz, f):
+            return False
+        template, hw, hd, tinted = PROPS[kind]
+        k = counts.get(kind, 0)
+        counts[kind] = k + 1
+        o = {"name": f"{kind.capitalize()}{k}", "template": template,
+             "position": [r3(px), 0, r3(pz)], "rotation": [0, r3(yaw(f)), 0]}
+        if tinted:
+            o["params"] = {"color": colour or COLOURS[(k + number) % len(COLOURS)]}
+        props.append(o)
+        taken.append((px, pz, f, hw, hd))
+        return True
+
+    # The start and finish: a grandstand on each side where it fits (it is
+    # tried a little up and down the line), tents behind it, flags by the
+    # line and banners along the walls.
+    spots = [finish_s] if closed else [finish_s, grid_s]
+    for spot in spots:
+        for side in (1, -1):
+            stand_d = WALL + PROP_CLEAR + 3.5
+            for shift in (0, -18, 18, -34, 34, -50, 50):
+                if put("stand", spot + shift, side, stand_d):
+                    put("tent", spot + shift, side, stand_d + 5.5, along=-4.5)
+                    put("tent", spot + shift, side, stand_d + 5.5, along=4.5)
+                    break
+            for q, off in enumerate((-8, 8, -16, 16)):
+                put("flag", spot + off, side, WALL + 1.3)
+            for off in (-24, 24, -30, 30):
+                put("banner", spot + off, side, WALL + 1.2)
+
+    # Curves: the outside of a few of them (more on the later tracks) gets a
+    # wall of tyres behind the armco, a marshal post and spectators.
+    curves = []
+    i = 0
+    while i < n:
+        if line[i][3]:
+            j = i
+            while j + 1 < n and line[j + 1][3]:
+                j += 1
+            curves.append((cum[i], cum[j]))
+            i = j + 1
+        else:
+            i += 1
+    wanted = min(len(curves), 2 + number // 4)
+    picks = [curves[round(q * len(curves) / wanted)] for q in range(wanted)] if wanted else []
+    for a, b in picks:
+        apex = (a + b) / 2
+        x, z, h, _ = at(apex)
+        x2, z2, h2, _ = at(apex + 1.0)
+        outside = -1 if h[0] * h2[1] - h[1] * h2[0] > 0 else 1
+        for q in range(-3, 4):
+            put("tyres", apex, outside, WALL + PROP_CLEAR + 0.4, along=q * 0.8)
+        put("marshal", apex - 10.0, outside, WALL + 3.5)
+        for along in (-3.0, 2.0):
+            put("crowd", apex, outside, WALL + 6.0, along=along)
+        put("banner", a, outside, WALL + 1.2)
     grid = {"name": "Grid", "position": [r3(gx), 0, r3(gz)], "rotation": [0, r3(yaw(gh)), 0], "children": [
         {"name": "Player", "position": [2.8, 0.9, 0]},
         {"name": "AI", "position": [-2.8, 0.9, 0]},
@@ -307,6 +478,7 @@ def build(number, name, closed, ai_speed, points, ramps):
             {"name": "Surface", "children": surface},
             {"name": "Kerbs", "children": kerbs},
             {"name": "Walls", "children": walls},
+            {"name": "Trackside", "children": props},
         ],
     }
     kind = "circuit, one lap" if closed else "point to point"

@@ -27,6 +27,7 @@ BUDGETS = {
     "person": 250,
     "tree": 100,
     "prop": 150,
+    "crowd": 300,
 }
 
 # The palette (sRGB hex). Scripts name colours from here so the kit stays
@@ -112,6 +113,10 @@ PALETTE = {
     "arch_blue": "2458A8",
     "checker_black": "1E1E20",
     "ramp_yellow": "F2C230",
+    "canvas": "F4F4F1",
+    "seat_blue": "2F6EB5",
+    "concrete": "A9A7A0",
+    "turbine_white": "E9ECEF",
 }
 
 
@@ -310,11 +315,14 @@ class Node:
 
 
 class Model:
-    def __init__(self, name, kind, ao=True, ao_distance=1.2, ao_ground=True, flat=False):
+    def __init__(self, name, kind, ao=True, ao_distance=1.2, ao_ground=True, flat=False, out_of_reach=False):
         """`flat` models lie on the ground (road pieces, markings) and carry
-        no collider; every other model must have one."""
+        no collider; `out_of_reach` ones stand where no vehicle can touch them
+        (behind the track's walls, up on a tower) and need none either; every
+        other model must have one."""
         purge()
         self.flat = flat
+        self.out_of_reach = out_of_reach
         self.name = name
         self.kind = kind
         self.mats = Materials()
@@ -546,7 +554,7 @@ class Model:
         budget = BUDGETS[self.kind]
         if tris > budget:
             raise SystemExit(f"{self.name}: {tris} triangles, over the {self.kind} budget of {budget}")
-        if not self.colliders and not self.flat:
+        if not self.colliders and not self.flat and not self.out_of_reach:
             raise SystemExit(f"{self.name}: a solid model needs a COL_ or COLH_ collider")
         if self.ao:
             self._bake_ao()

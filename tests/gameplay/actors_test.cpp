@@ -449,3 +449,48 @@ TEST_F(Actors, GateEffectAndColourSurface)
 }
 
 } // namespace
+
+namespace {
+
+// The parking ground's boom barrier at yard A: the bus turning in from the
+// avenue at a brisk 8 m/s opens it once, and the boom is up (clear of the
+// bus's roof) before the bus's front reaches it.
+TEST_F(Actors, YardGateIsUpBeforeTheBusReachesIt)
+{
+    EXPECT_TRUE(store->set_int("mode", 4));
+    EXPECT_TRUE(store->set_int("Parking_level", 1));
+    load("MadiumDrivingAcademy");
+    frames(1);
+    ASSERT_TRUE(call(*GameStarter::instance, "callPanelShow"));
+    frames(1);
+    log_from = engine::log::last_seq();
+    engine::Object& boom = object("City/Props/YardA_Gate/Boom");
+    const auto& animator = *boom.get_component<engine::anim::Animator>();
+    EXPECT_FALSE(animator.enabled()) << "closed until the bus comes";
+
+    // West along the yard road's lane from the avenue's middle, front first
+    // (the bus's origin is between its axles, about 5.5 m behind its front).
+    engine::Object& b = bus();
+    const float speed = 8.0f, boom_x = -8.0f, front = 5.5f;
+    float x = 6.0f;
+    float lowest_when_passing = 90.0f;
+    while (x > -30.0f) {
+        b.transform().set_position({ x, 1.75f, -57.5f });
+        b.transform().set_rotation(engine::quat_from_euler({ 0, 270, 0 }));
+        frames(1);
+        if (x - front < boom_x + 1.0f && x - front > boom_x - 3.0f)
+            lowest_when_passing = std::min(lowest_when_passing, boom.transform().euler_angles().z);
+        x -= speed * static_cast<float>(kFrame);
+    }
+    EXPECT_EQ(animator.state(), "gate_animation_levl6");
+    EXPECT_GT(lowest_when_passing, 30.0f) << "the boom's end over the lane is above the roof";
+    // Back out and in again: it has opened once and stays up.
+    put(b, { 10.0f, 1.75f, -57.5f });
+    frames(3);
+    put(b, { -3.0f, 1.75f, -57.5f });
+    frames(3);
+    EXPECT_EQ(logged("gate opens"), 1);
+    EXPECT_NEAR(boom.transform().euler_angles().z, 80.0f, 0.5f);
+}
+
+} // namespace

@@ -113,7 +113,6 @@ PALETTE = {
     "arch_blue": "2458A8",
     "checker_black": "1E1E20",
     "ramp_yellow": "F2C230",
-    "canvas": "F4F4F1",
     "seat_blue": "2F6EB5",
     "concrete": "A9A7A0",
     "turbine_white": "E9ECEF",

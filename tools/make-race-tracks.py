@@ -406,8 +406,8 @@ def build(number, name, closed, ai_speed, points, ramps):
         return True
 
     # The start and finish: a grandstand on each side where it fits (it is
-    # tried a little up and down the line), tents behind it, flags by the
-    # line and banners along the walls.
+    # tried a little up and down the line), tents behind it, flags and
+    # standing spectators by the line and banners along the walls.
     spots = [finish_s] if closed else [finish_s, grid_s]
     for spot in spots:
         for side in (1, -1):
@@ -417,8 +417,10 @@ def build(number, name, closed, ai_speed, points, ramps):
                     put("tent", spot + shift, side, stand_d + 5.5, along=-4.5)
                     put("tent", spot + shift, side, stand_d + 5.5, along=4.5)
                     break
-            for q, off in enumerate((-8, 8, -16, 16)):
+            for off in (-8, 8, -16, 16):
                 put("flag", spot + off, side, WALL + 1.3)
+            for off in (-11, 11):
+                put("crowd", spot + off, side, WALL + 3.5)
             for off in (-24, 24, -30, 30):
                 put("banner", spot + off, side, WALL + 1.2)
 

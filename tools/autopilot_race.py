@@ -123,11 +123,14 @@ class Race:
             raise ap.AutopilotError("no active object tagged Player")
         car = players[0]["path"]
         h = self.handling = self.read_handling(car)
-        opponent_start = self.get("OpponentCar", "AiCarController", "maxSpeed")
         # The opponent's share of the track's speeds for the vehicle raced.
         factors = self.get("RaceMode", "RacingMode", "AISpeedFactor") or []
         raced = self.get("RaceMode", "RacingMode", "player_no")
         factor = factors[raced] if isinstance(raced, int) and 0 <= raced < len(factors) else None
+        factor = round(factor, 3) if isinstance(factor, (int, float)) else None
+        track_speed = self.get(self.root, "RacingLevelHandling", "AISpeed")
+        # The track's speed for this vehicle, before any zone changes it.
+        opponent_start = track_speed * (factor if factor is not None else 1.0) if track_speed else None
         line = self.path()
         radius = [0.0] * len(line)
         for i in range(1, len(line) - 1):

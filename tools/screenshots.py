@@ -129,7 +129,8 @@ VIEWS = {
     "race-cutscene": {"scene": "mainMenu", "steps": RACE + [{"wait": 9.0}]},
     "race-driving": {
         "scene": "mainMenu",
-        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0, "steer": 0.0}, {"wait": 2.2},
+        # The first-run vehicle is the city bus: clear of the start arch after 5 s.
+        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0, "steer": 0.0}, {"wait": 5.0},
                          {"op": "drive", "throttle": 0.6, "steer": -0.12}, {"wait": 0.6}],
     },
     "race-success": {

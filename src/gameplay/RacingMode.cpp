@@ -172,7 +172,12 @@ void RacingMode::initial_level()
     place(world(), *Players[player_no], *h.Player_Pos);
     AIClone = place(world(), *AICars, *h.AI_Start_Pos);
     engine::physics::AiCarController& ai = driver_of(*AIClone);
-    ai.set_max_speed(h.AISpeed * opponent_speed_factor());
+    // The vehicle's share of the opponent's pace: its top speeds, and the
+    // grip it plans curves with (a curve's speed goes with its square root),
+    // so curves slow it in the same proportion as straights.
+    const float factor = opponent_speed_factor();
+    ai.cornerGrip *= factor * factor;
+    ai.set_max_speed(h.AISpeed * factor);
     ai.set_path(h.waypoints);
     invoke("DestroyGameObject", kCutSceneSeconds);
 }

@@ -24,8 +24,9 @@ public:
     engine::List<engine::Ref<engine::Object>> PlayerBGMusic; // by vehicle number; entries may be empty
     // By vehicle number, as Players: the share of the track's speeds (its
     // RacingLevelHandling.AISpeed and every AISpeed zone) the opponent drives
-    // against that vehicle, so a slow bus and a fast car both race a fair
-    // opponent on the same tracks.
+    // against that vehicle, through curves too (its driver's cornerGrip goes
+    // by the square), so a slow bus and a fast car both race a fair opponent
+    // on the same tracks.
     engine::List<float> AISpeedFactor;
     engine::List<engine::Ref<engine::Object>> Levels; // track templates by race level 1..15; 0 unused
     engine::Ref<engine::Object> temp_level;

@@ -212,7 +212,7 @@ TEST_F(Race, AllRacesWonPlaysTheLastTrackRatherThanNone)
 // ---- the raced vehicle ----------------------------------------------------------
 
 // Each garage vehicle races as the academy drives it (its model and its
-// handling), and the opponent gets that vehicle's share of the track's speed.
+// handling), and the opponent gets that vehicle's share of the track's pace.
 TEST_F(Race, TheStoredVehicleRacesWithItsOwnHandlingAgainstItsShareOfTheSpeed)
 {
     for (int vehicle = 1; vehicle <= 6; ++vehicle) {
@@ -233,8 +233,11 @@ TEST_F(Race, TheStoredVehicleRacesWithItsOwnHandlingAgainstItsShareOfTheSpeed)
         EXPECT_FLOAT_EQ(got.engine_force, want.engine_force);
         EXPECT_FALSE(shown(player()->path() + "/DirectionArrow")) << "a race has nothing to point at";
         EXPECT_TRUE(shown("RaceMusic"));
+        // Its share of the pace through curves too: a curve's speed goes with
+        // the square root of the grip the driver plans it with.
         const float factor = racing().AISpeedFactor[vehicle];
-        EXPECT_GT(factor, 0.0f);
+        const float grip = racing().AICars->get_component<engine::physics::AiCarController>()->cornerGrip;
+        EXPECT_FLOAT_EQ(driver().cornerGrip, grip * factor * factor);
         EXPECT_TRUE(opponent_at_its_share());
     }
     EXPECT_THAT(world.script_errors(), IsEmpty());

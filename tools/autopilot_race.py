@@ -324,8 +324,14 @@ def summary(by_vehicle):
 def write_docs(path: Path, clean, capped, command, by_vehicle=None):
     text = path.read_text() if path.exists() else ""
     won = sum(1 for r in clean if r.get("outcome") == "won")
+    vehicle = next((r.get("vehicle") for r in clean if r.get("vehicle") is not None), None)
+    who = f"vehicle {vehicle}" if vehicle is not None else "the stored vehicle (vehicle 1 in a fresh game)"
     section = [DOCS_BEGIN, "## Race tracks", "",
-               f"`{command}` raced each track against the computer's car in a fresh game ({won} of {len(clean)} won). "
+               f"`{command}` raced each track against the computer's car in a fresh game ({won} of {len(clean)} won), "
+               f"the tables below with {who}. The opponent's km/h is the track's `AISpeed` times the raced "
+               "vehicle's `RacingMode.AISpeedFactor`, the share of the opponent's pace (its top speeds and the grip "
+               "it plans curves with, docs/vehicles.md \"In the race\") that makes the race fair for that vehicle; "
+               "the tracks' own speeds rise from 52 km/h on track 1 by 2 a track. "
                "Times are game seconds from the race controls to each car's crossing of the finish line; the "
                "opponent is frozen where it is when the player crosses first, so a won race gives how far it still "
                "had to go, and the margin is that distance at its average speed so far (a lost race: the "
@@ -335,9 +341,8 @@ def write_docs(path: Path, clean, capped, command, by_vehicle=None):
         section += ["", f"Driving at no more than 70 % of the opponent's top speed ({lost} of {len(capped)} lost):",
                     "", table(capped)]
     if by_vehicle:
-        section += ["", "Every garage vehicle (docs/vehicles.md) over the same tracks, the opponent at the vehicle's "
-                    "share of the tracks' speeds (`RacingMode.AISpeedFactor`); the tables above are vehicle "
-                    f"{min(by_vehicle)}'s, the one a new player races:", "", summary(by_vehicle)]
+        section += ["", "Every garage vehicle over the same tracks, clean and at 70 % (the tables above are vehicle "
+                    f"{min(by_vehicle)}'s, the one a new player races):", "", summary(by_vehicle)]
     section += [DOCS_END]
     block = "\n".join(section) + "\n"
     if DOCS_BEGIN in text:

@@ -107,23 +107,18 @@ void ScreenKeyboard::on_awake()
 
 void ScreenKeyboard::build()
 {
-    // The board along the bottom edge, its lower corners below the screen.
-    const float radius = 18.0f;
+    // The board along the bottom edge, as wide as the screen.
     const float height = kRows * keyHeight + (kRows + 1) * gap;
     auto board = std::make_unique<Object>("Board");
     board->set_active(false);
-    add_rect(*board, { 0, 0 }, { 1, 0 }, { 0.5f, 0 }, { 0, -radius }, { 0, height + radius }).mayOverlap
-        = true;
-    auto& back = board->add_component<Image>();
-    back.color = color(theme::rgb(0x14213d, 0.96f));
-    back.cornerRadius = radius;
+    add_rect(*board, { 0, 0 }, { 1, 0 }, { 0.5f, 0 }, { 0, 0 }, { 0, height }).mayOverlap = true;
+    board->add_component<Image>().color = color(theme::rgb(0x14213d, 0.96f));
     board->add_component<ScreenKey>();
 
-    // The keys' block, centred; its width is set each frame (update), up to
-    // kColumns keys of maxKeyWidth.
+    // The keys' block, centred, the board's width less a gap each side; on a
+    // wide screen update narrows it to kColumns keys of maxKeyWidth.
     auto keys = std::make_unique<Object>("Keys");
-    add_rect(
-        *keys, { 0.5f, 0 }, { 0.5f, 1 }, { 0.5f, 0 }, { 0, radius }, { kColumns * maxKeyWidth, -radius });
+    add_rect(*keys, { 0, 0 }, { 1, 1 }, { 0.5f, 0.5f }, { 0, 0 }, { -2 * gap, 0 });
 
     auto row = [&](int r, auto const& defs, float inset) {
         float column = inset;
@@ -199,7 +194,7 @@ void ScreenKeyboard::keep_clear(World& world, const InputField& field)
     // Keys as wide as the screen allows, up to maxKeyWidth each.
     if (Object* keys = m_keys.get())
         if (auto* r = keys->get_component<UiRect>())
-            r->sizeDelta.x = std::min(board->rect.z / scale - 2 * gap, kColumns * maxKeyWidth);
+            r->sizeDelta.x = std::min(-2 * gap, kColumns * maxKeyWidth - board->rect.z / scale);
 
     Object* target = lift ? lift.get() : field.object().parent();
     if (target != m_lifted.get()) {

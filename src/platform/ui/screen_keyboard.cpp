@@ -95,14 +95,19 @@ UiRect& add_rect(Object& o, Vec2 anchor_min, Vec2 anchor_max, Vec2 pivot, Vec2 p
 
 bool ScreenKeyboard::shown() const
 {
-    const Object* board = m_board.get();
+    const Object* board = m_board.value.get();
     return board && board->active_in_hierarchy();
 }
 
 void ScreenKeyboard::on_awake()
 {
-    if (!m_board)
-        build();
+    // A copy of a built keyboard (an instantiated object) has its keys already.
+    if (Object* board = object().find_child("Board")) {
+        m_board.value = board;
+        m_keys.value = board->find_child("Keys");
+        return;
+    }
+    build();
 }
 
 void ScreenKeyboard::build()
@@ -151,22 +156,22 @@ void ScreenKeyboard::build()
     row(3, kBottom, 0);
     row(4, kSpace, 0);
 
-    m_keys = &board->add_child(std::move(keys));
-    m_board = &object().add_child(std::move(board));
+    m_keys.value = &board->add_child(std::move(keys));
+    m_board.value = &object().add_child(std::move(board));
 }
 
 void ScreenKeyboard::on_disable()
 {
     // The panel closed mid-edit: the lifted panel goes back at once.
     set_lift(0);
-    m_lifted.reset();
+    m_lifted.value.reset();
     m_shift.value = Shift::Off;
     relabel();
 }
 
 void ScreenKeyboard::update(World& world, InputField* field)
 {
-    Object* board = m_board.get();
+    Object* board = m_board.value.get();
     if (!board)
         return;
     const bool want = field != nullptr;
@@ -185,21 +190,21 @@ void ScreenKeyboard::update(World& world, InputField* field)
 void ScreenKeyboard::keep_clear(World& world, const InputField& field)
 {
     const UiLayout layout = UiLayout::build(world, world.input().screen_size);
-    const UiNode* board = layout.find(*m_board);
+    const UiNode* board = layout.find(*m_board.value);
     const UiNode* edited = layout.find(field.object());
     if (!board || !edited || board->scale <= 0)
         return;
     const float scale = board->scale;
 
     // Keys as wide as the screen allows, up to maxKeyWidth each.
-    if (Object* keys = m_keys.get())
+    if (Object* keys = m_keys.value.get())
         if (auto* r = keys->get_component<UiRect>())
             r->sizeDelta.x = std::min(-2 * gap, kColumns * maxKeyWidth - board->rect.z / scale);
 
     Object* target = lift ? lift.get() : field.object().parent();
-    if (target != m_lifted.get()) {
+    if (target != m_lifted.value.get()) {
         set_lift(0);
-        m_lifted = target;
+        m_lifted.value = target;
     }
     // Pixels, y down: how far the field's bottom reaches into the board (plus
     // a gap), at most as far as keeps its top on the screen.
@@ -211,7 +216,7 @@ void ScreenKeyboard::keep_clear(World& world, const InputField& field)
 
 void ScreenKeyboard::set_lift(float units)
 {
-    Object* target = m_lifted.get();
+    Object* target = m_lifted.value.get();
     UiRect* rect = target ? target->get_component<UiRect>() : nullptr;
     if (!rect) {
         m_lift_units.value = 0;
@@ -223,7 +228,7 @@ void ScreenKeyboard::set_lift(float units)
 
 void ScreenKeyboard::relabel()
 {
-    Object* keys = m_keys.get();
+    Object* keys = m_keys.value.get();
     if (!keys)
         return;
     for (const auto& child : keys->children()) {

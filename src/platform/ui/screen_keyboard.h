@@ -49,10 +49,11 @@ private:
     void set_lift(float units);
     void keep_clear(World& world, const InputField& field);
 
-    Ref<Object> m_board;
-    Ref<Object> m_keys;
+    // Fresh: a copied keyboard finds its own copied keys (on_awake).
+    Fresh<Ref<Object>> m_board;
+    Fresh<Ref<Object>> m_keys;
     Fresh<Shift> m_shift;
-    Ref<Object> m_lifted; // what set_lift moved
+    Fresh<Ref<Object>> m_lifted; // what set_lift moved
     Fresh<float> m_lift_units; // how far, canvas units up
 };
 

@@ -35,8 +35,9 @@ while [ "$i" -lt "$runs" ]; do
     line=$(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
         "$game" --scene "$scene" --data-dir "$data" --no-ads --no-vsync --width "$width" --height "$height" \
         --seconds "$seconds" "$@" 2>&1 | grep 'frames a second' | tail -n 1)
-    fps=$(printf '%s\n' "$line" | sed -n 's/.*(\([0-9.]*\) frames a second).*/\1/p')
-    echo "run $i: ${fps:-?} fps ($scene, ${size}, load $(cut -d' ' -f1 /proc/loadavg))" >&2
+    fps=$(printf '%s\n' "$line" | sed -n 's/.*(\([0-9.]*\) frames a second.*/\1/p')
+    work=$(printf '%s\n' "$line" | sed -n 's/.*; \(.*\) a frame).*/\1/p')
+    echo "run $i: ${fps:-?} fps ($scene, ${size}, ${work:-?} a frame, load $(cut -d' ' -f1 /proc/loadavg))" >&2
     figures="$figures ${fps:-0}"
 done
 printf '%s\n' $figures | sort -n | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "median %.1f fps over %d runs\n", m, NR }'

@@ -121,24 +121,18 @@ void RaceModeUI::on_start()
     for (const auto& o : disable_obj)
         if (o)
             o->set_active(false);
-    if (engine::Object* o = world().find_with_tag("interactiveSound"))
-        m_intrcsound = o->get_component<interactiveSound>();
+    m_intrcsound = lp::click_sound(world());
     control_btn_pressed(prefs::get_int(world(), "controls"));
 }
 
 void RaceModeUI::click()
 {
-    if (m_intrcsound)
-        m_intrcsound->Click();
+    lp::click(m_intrcsound);
 }
 
 int RaceModeUI::reward_of(int race) const
 {
-    if (race < 0 || static_cast<std::size_t>(race) >= LevelReward.size()) {
-        logger()->error("RaceModeUI.LevelReward has no entry for race {}; the reward is 0", race);
-        return 0;
-    }
-    return LevelReward[race];
+    return lp::reward_at(LevelReward, race, "RaceModeUI.LevelReward");
 }
 
 void RaceModeUI::control_change(engine::World& world, int temp)
@@ -148,11 +142,7 @@ void RaceModeUI::control_change(engine::World& world, int temp)
 
 void RaceModeUI::control_btn_pressed(int no)
 {
-    if (no >= 0 && no <= 2) {
-        for (int i = 0; i < 3; ++i)
-            control_active[i]->set_active(i == no);
-        prefs::set_int(world(), "controls", no);
-    }
+    lp::light_scheme(world(), control_active, no);
     control_change(world(), no);
 }
 

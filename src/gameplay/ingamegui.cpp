@@ -105,8 +105,7 @@ void ingamegui::on_start()
     for (const auto& o : disable_obj)
         if (o)
             o->set_active(true);
-    if (engine::Object* o = world().find_with_tag("interactiveSound"))
-        m_intrcsound = o->get_component<interactiveSound>();
+    m_intrcsound = lp::click_sound(world());
     const int controls = prefs::get_int(world(), "controls");
     control_btn_pressed(controls);
     logger()->info("control no: {}", controls);
@@ -129,18 +128,12 @@ int ingamegui::played_level() const
 
 int ingamegui::reward_of_played() const
 {
-    const int level = played_level();
-    if (level < 0 || static_cast<std::size_t>(level) >= LevelReward.size()) {
-        logger()->error("ingamegui.LevelReward has no entry for level {}; the reward is 0", level);
-        return 0;
-    }
-    return LevelReward[level];
+    return lp::reward_at(LevelReward, played_level(), "ingamegui.LevelReward");
 }
 
 void ingamegui::click()
 {
-    if (m_intrcsound)
-        m_intrcsound->Click();
+    lp::click(m_intrcsound);
 }
 
 void ingamegui::control_change(engine::World& world, int temp)
@@ -150,12 +143,8 @@ void ingamegui::control_change(engine::World& world, int temp)
 
 void ingamegui::control_btn_pressed(int no)
 {
-    if (no < 0 || no > 2)
-        return;
-    for (int i = 0; i < 3; ++i)
-        control_active[i]->set_active(i == no);
-    prefs::set_int(world(), "controls", no);
-    control_change(world(), no);
+    if (lp::light_scheme(world(), control_active, no))
+        control_change(world(), no);
 }
 
 void ingamegui::paused_btn_pressed()

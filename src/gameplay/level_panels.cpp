@@ -11,6 +11,7 @@
 #include "platform/physics/kit.h"
 #include "platform/physics/physics_system.h"
 #include "platform/services/services.h"
+#include "presentation/interactiveSound.h"
 #include "state/GameManger.h"
 #include "state/prefs.h"
 
@@ -123,6 +124,38 @@ void change_control(engine::World& world, int scheme)
         return;
     }
     input->set_mode(mode);
+}
+
+bool light_scheme(engine::World& world, const engine::List<engine::Ref<engine::Object>>& lights, int scheme)
+{
+    if (scheme < 0 || scheme > 2)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        lights[i]->set_active(i == scheme);
+    prefs::set_int(world, "controls", scheme);
+    return true;
+}
+
+int reward_at(const engine::List<int>& rewards, int level, std::string_view table)
+{
+    if (level < 0 || static_cast<std::size_t>(level) >= rewards.size()) {
+        logger()->error("{} has no entry for level {}; the reward is 0", table, level);
+        return 0;
+    }
+    return rewards[level];
+}
+
+engine::Ref<interactiveSound> click_sound(const engine::World& world)
+{
+    if (engine::Object* o = world.find_with_tag("interactiveSound"))
+        return engine::Ref<interactiveSound>(o->get_component<interactiveSound>());
+    return {};
+}
+
+void click(const engine::Ref<interactiveSound>& sound)
+{
+    if (sound)
+        sound->Click();
 }
 
 engine::Object* vehicle(const engine::World& world)

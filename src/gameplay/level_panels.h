@@ -3,7 +3,13 @@
 
 #include <string_view>
 
+#include "platform/core/handle.h"
+#include "platform/core/script_error.h"
 #include "platform/core/world.h"
+
+namespace game {
+class interactiveSound;
+}
 
 namespace game::level_panels {
 
@@ -45,6 +51,20 @@ int kit_mode_of_scheme(int scheme);
 // Puts the scene's kit input in the scheme's mode; a scheme outside 0..2
 // or a scene without a kit input changes nothing.
 void change_control(engine::World& world, int scheme);
+
+// The control-scheme buttons of a pause panel: lights the scheme's indicator
+// (only it) and stores "controls"; false, with nothing changed, for a scheme
+// outside 0..2.
+bool light_scheme(engine::World& world, const engine::List<engine::Ref<engine::Object>>& lights, int scheme);
+
+// Entry `level` of a panel's coin table; 0, with a logged error naming the
+// table, when it has no such entry.
+int reward_at(const engine::List<int>& rewards, int level, std::string_view table);
+
+// The scene's click sound (the object tagged "interactiveSound"), or empty.
+engine::Ref<interactiveSound> click_sound(const engine::World& world);
+// Plays it when there is one.
+void click(const engine::Ref<interactiveSound>& sound);
 
 // The active vehicle (tag "Player"), or nullptr.
 engine::Object* vehicle(const engine::World& world);

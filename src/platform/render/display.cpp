@@ -37,8 +37,13 @@ Display::~Display()
 {
     if (m_window && m_frames > 1) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-        logger()->info("presented {} frames in {:.2f} s ({:.1f} frames a second)", m_frames, s,
-            s > 0 ? static_cast<double>(m_frames) / s : 0.0);
+        const auto per_frame
+            = [this](long long sum) { return static_cast<double>(sum) / static_cast<double>(m_frames); };
+        logger()->info(
+            "presented {} frames in {:.2f} s ({:.1f} frames a second; {:.0f} draw calls and {:.0f} "
+            "triangles a frame)",
+            m_frames, s, s > 0 ? static_cast<double>(m_frames) / s : 0.0, per_frame(m_draw_calls),
+            per_frame(m_triangles));
     }
 }
 
@@ -55,6 +60,9 @@ void Display::end_frame(World& world)
     if (!m_window)
         return;
     ++m_frames;
+    const Renderer::Stats stats = m_renderer->last_stats();
+    m_draw_calls += stats.draw_calls;
+    m_triangles += stats.triangles;
     if (!m_screenshot_taken && m_desc.screenshot_after >= 0
         && world.time().real_time >= m_desc.screenshot_after) {
         m_screenshot_taken = true;

@@ -56,6 +56,8 @@ private:
     std::optional<Renderer> m_renderer;
     bool m_screenshot_taken = false;
     long long m_frames = 0;
+    long long m_draw_calls = 0; // summed over the frames, for the exit line
+    long long m_triangles = 0;
     std::chrono::steady_clock::time_point m_started;
 };
 

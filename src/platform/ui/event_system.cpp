@@ -32,8 +32,8 @@ void EventSystem::input(World& world)
     // After the walk: showing the keys changes the tree.
     for (const Ref<ScreenKeyboard>& k : keyboards)
         if (ScreenKeyboard* keyboard = k.get())
-            world.guard(
-                keyboard, "screen keyboard", [&] { keyboard->update(world, screen_keyboard_field()); });
+            world.guard(keyboard, "screen keyboard",
+                [&] { keyboard->update(world, screen_keyboard_field(), layout); });
 }
 
 void EventSystem::scene_changed(World&)

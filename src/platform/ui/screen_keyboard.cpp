@@ -169,27 +169,30 @@ void ScreenKeyboard::on_disable()
     relabel();
 }
 
-void ScreenKeyboard::update(World& world, InputField* field)
+void ScreenKeyboard::update(World& world, InputField* field, const UiLayout& layout)
 {
     Object* board = m_board.value.get();
     if (!board)
         return;
     const bool want = field != nullptr;
-    if (board->active_self() != want) {
-        board->set_active(want);
-        if (!want) {
-            set_lift(0);
-            m_shift.value = Shift::Off;
-            relabel();
-        }
+    if (board->active_self() == want) {
+        if (want)
+            keep_clear(layout, *field);
+        return;
     }
-    if (want)
-        keep_clear(world, *field);
+    board->set_active(want);
+    if (want) {
+        // Just shown: the frame's layout has no keys yet.
+        keep_clear(UiLayout::build(world, world.input().screen_size), *field);
+    } else {
+        set_lift(0);
+        m_shift.value = Shift::Off;
+        relabel();
+    }
 }
 
-void ScreenKeyboard::keep_clear(World& world, const InputField& field)
+void ScreenKeyboard::keep_clear(const UiLayout& layout, const InputField& field)
 {
-    const UiLayout layout = UiLayout::build(world, world.input().screen_size);
     const UiNode* board = layout.find(*m_board.value);
     const UiNode* edited = layout.find(field.object());
     if (!board || !edited || board->scale <= 0)

@@ -34,8 +34,9 @@ public:
     Shift shift() const { return m_shift.value; }
 
     // Once a frame (the EventSystem): shows the keys while `field` (nullptr:
-    // none) is edited and keeps it clear of them.
-    void update(World& world, InputField* field);
+    // none) is edited and keeps it clear of them; `layout` is the frame's,
+    // built after this frame's events.
+    void update(World& world, InputField* field, const UiLayout& layout);
     // A key was tapped: types into the field being edited.
     void press(World& world, std::string_view key);
 
@@ -47,7 +48,7 @@ private:
     void build();
     void relabel();
     void set_lift(float units);
-    void keep_clear(World& world, const InputField& field);
+    void keep_clear(const UiLayout& layout, const InputField& field);
 
     // Fresh: a copied keyboard finds its own copied keys (on_awake).
     Fresh<Ref<Object>> m_board;

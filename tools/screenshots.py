@@ -74,6 +74,11 @@ VIEWS = {
     "profile": {"scene": "mainMenu", "steps": [
         {"wait": 1.0}, {"op": "set", "path": "Canvas/UserNamePanel/Card/Name", "component": "InputField", "field": "text",
          "value": "Sam"}] + click("Canvas/UserNamePanel/Card/Avatars/Avatar1", 0.5)},
+    # The name typed on the on-screen keyboard (forced on, as a phone's browser has it).
+    "profile-keyboard": {"scene": "mainMenu", "steps": [{"wait": 1.0}, {"op": "keyboard", "screen": True}]
+                         + click("Canvas/UserNamePanel/Card/Name")
+                         + [step for key in ("shift", "s", "a", "m") for step in
+                            click("Canvas/UserNamePanel/Keyboard/Board/Keys/" + key, 0.1)] + [{"wait": 0.3}]},
     "level-start": {"scene": "mainMenu", "steps": EASY + [{"wait": 1.0}]},
     "driving": {
         "scene": "mainMenu",

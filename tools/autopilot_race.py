@@ -8,14 +8,18 @@ line (read from the placed track, 3 m right of the opponent's line) with
 `drive` only, slowing for each curve from its radius. It records who won and
 both finish times (game seconds from the race controls to each car's
 crossing of the line). With --cap 0.7 it drives no faster than 70 % of the
-opponent's current top speed, which must lose.
+opponent's current top speed, which must lose. --vehicle N races garage
+vehicle N (as the garage stores it), planning with that vehicle's grip,
+brakes, steering and top speed.
 
     tools/autopilot_race.py --track 1 --track 15             # two races
     tools/autopilot_race.py --all --write-docs               # the table in docs/levels.md
     tools/autopilot_race.py --all --cap 0.7 --expect lose    # the capped driver loses every race
+    tools/autopilot_race.py --all --all-vehicles --also-capped --jobs 8 --write-docs
 """
 
 import argparse
+import concurrent.futures
 import json
 import math
 import re
@@ -31,10 +35,18 @@ ROOT = Path(__file__).resolve().parent.parent
 RACE_SCENE = 7
 TRACKS = 15
 FRAMES = 3  # frames between two decisions (1/20 s)
+VEHICLES = 6  # the garage's vehicles (docs/vehicles.md)
 LANE = 3.0  # m right of the opponent's line
-GRIP = 7.0  # m/s² of sideways grip planned in curves
-DECEL = 5.0  # m/s² planned for braking
-TOP = 112.0  # km/h the clean driver aims for on straights
+GRIP = 7.0  # m/s² of sideways grip planned in curves with the car preset's tyres
+DECEL = 5.0  # m/s² planned for braking, at most
+TOP = 112.0  # km/h the clean driver aims for on straights, at most
+# The kit's presets (src/platform/physics/vehicle.cpp): the steering lock at
+# standstill (rad), its share left at top speed, the top speed (km/h), the
+# wheelbase (m), the tyres' friction slip, mass (kg) and brake force (N).
+PRESETS = {
+    "car": dict(steer=0.6, steer_top=0.3, top=120.0, wheelbase=2.65, grip=1.8, mass=1200.0, brake=9500.0),
+    "bus": dict(steer=0.55, steer_top=0.4, top=80.0, wheelbase=5.6, grip=1.4, mass=10000.0, brake=60000.0),
+}
 DOCS_BEGIN = ap.RACE_SECTION
 DOCS_END = "<!-- end of race tracks -->"
 
@@ -47,6 +59,24 @@ class Race:
         self.log = log
         self.root = f"Track{track:02d}"
         self.time = 0.0
+        self.handling = dict(PRESETS["car"])
+
+    def read_handling(self, car):
+        """The preset with the vehicle's own overrides (0 keeps the preset's)."""
+        preset = str(self.get(car, "CarController", "preset") or "car").lower()
+        h = dict(PRESETS.get(preset, PRESETS["car"]))
+        for key, field, scale in (("steer", "maxSteerAngle", math.pi / 180), ("top", "topSpeed", 1.0),
+                                  ("wheelbase", "wheelbase", 1.0), ("grip", "grip", 1.0), ("mass", "mass", 1.0),
+                                  ("brake", "brakeForce", 1.0)):
+            v = self.get(car, "CarController", field)
+            if isinstance(v, (int, float)) and v > 0:
+                h[key] = float(v) * scale
+        # Curves: the car preset's planned grip in proportion to the tyres';
+        # brakes: 80 % of what they give, at most DECEL.
+        h["plan_grip"] = GRIP * h["grip"] / PRESETS["car"]["grip"]
+        h["plan_decel"] = min(DECEL, 0.8 * h["brake"] / h["mass"])
+        h["plan_top"] = min(TOP, h["top"])
+        return h
 
     def get(self, path, component, field):
         r = self.game.try_request("get", path=path, component=component, field=field)
@@ -92,6 +122,15 @@ class Race:
         if not players:
             raise ap.AutopilotError("no active object tagged Player")
         car = players[0]["path"]
+        h = self.handling = self.read_handling(car)
+        # The opponent's share of the track's speeds for the vehicle raced.
+        factors = self.get("RaceMode", "RacingMode", "AISpeedFactor") or []
+        raced = self.get("RaceMode", "RacingMode", "player_no")
+        factor = factors[raced] if isinstance(raced, int) and 0 <= raced < len(factors) else None
+        factor = round(factor, 3) if isinstance(factor, (int, float)) else None
+        track_speed = self.get(self.root, "RacingLevelHandling", "AISpeed")
+        # The track's speed for this vehicle, before any zone changes it.
+        opponent_start = track_speed * (factor if factor is not None else 1.0) if track_speed else None
         line = self.path()
         radius = [0.0] * len(line)
         for i in range(1, len(line) - 1):
@@ -108,6 +147,7 @@ class Race:
         finish_along = along[min(candidates, key=lambda k: ap.dist((f[0], f[2]), line[k]))]
         stuck_since = None
         backing_until = 0.0
+        rightings = backoffs = 0
         while True:
             if crossed_ai is None and self.get(f"{self.root}/Finish", "FinishTrigger", "isAI"):
                 crossed_ai = self.time - start
@@ -129,9 +169,14 @@ class Race:
             o = g.request("find", path=car)
             if not o.get("active"):
                 break
+            if o["position"][1] < -5:
+                raise ap.AutopilotError("the vehicle fell off the world")
             pos = (o["position"][0], o["position"][2])
             heading = o["euler_angles"][1]
-            speed = g.request("kit").get("speed_kmh", 0.0)
+            kit = g.request("kit")
+            speed = kit.get("speed_kmh", 0.0)
+            # Times the kit put it back on its wheels (a bus tipped on a ramp, say).
+            rightings = max(rightings, kit.get("rightings", 0) or 0)
             # Progress along the line: the nearest point ahead.
             best, bi = 1e9, idx
             for k in range(idx, min(idx + 12, len(line))):
@@ -149,11 +194,12 @@ class Race:
             alpha = math.radians(ap.angle_diff(ap.dir_heading(to), heading))  # > 0: to the right
             dist_t = max(ap.length(to), 1.0)
             curvature = 2.0 * math.sin(alpha) / dist_t
-            wheel = math.atan(2.65 * curvature)
-            limit = 0.6 + (0.18 - 0.6) * min(max(speed, 0.0) / 120.0, 1.0)
+            wheel = math.atan(h["wheelbase"] * curvature)
+            # The kit narrows the lock with speed, to steer_top of it at top speed.
+            limit = h["steer"] * (1.0 + (h["steer_top"] - 1.0) * min(max(speed, 0.0) / h["top"], 1.0))
             steer = max(-1.0, min(1.0, wheel / limit))
             # The speed wanted: each curve ahead from its radius, braking in time.
-            top = TOP
+            top = h["plan_top"]
             if self.cap is not None:
                 ai = self.get("OpponentCar", "AiCarController", "maxSpeed") or TOP
                 top = min(top, self.cap * ai)
@@ -163,8 +209,8 @@ class Race:
                 if gap > 150:
                     break
                 if radius[k] > 0:
-                    v = min(math.sqrt(GRIP * radius[k]), top / 3.6)
-                    want = min(want, math.sqrt(v * v + 2 * DECEL * max(gap - 4.0, 0.0)) * 3.6)
+                    v = min(math.sqrt(h["plan_grip"] * radius[k]), top / 3.6)
+                    want = min(want, math.sqrt(v * v + 2 * h["plan_decel"] * max(gap - 4.0, 0.0)) * 3.6)
             throttle, brake = 0.0, 0.0
             if self.time < backing_until:
                 throttle, steer = -0.8, -steer
@@ -177,6 +223,7 @@ class Race:
                 stuck_since = stuck_since if stuck_since is not None else self.time
                 if self.time - stuck_since > 2.0:
                     backing_until = self.time + 1.5
+                    backoffs += 1
                     stuck_since = None
             else:
                 stuck_since = None
@@ -196,7 +243,7 @@ class Race:
                 outcome = "lost"
         return dict(track=self.track, outcome=outcome, player_time=rnd(crossed_player), opponent_time=rnd(crossed_ai),
                     opponent_behind_m=rnd(behind_m), opponent_behind_s=rnd(behind_s),
-                    opponent_speed=self.get(self.root, "RacingLevelHandling", "AISpeed"), cap=self.cap)
+                    opponent_speed=rnd(opponent_start), cap=self.cap, rightings=rightings, backoffs=backoffs, opponent_factor=factor)
 
 
 def rnd(v):
@@ -211,7 +258,7 @@ def circumradius(a, b, c):
     return ab * bc * ca / (2 * cross)
 
 
-def race(exe: Path, track: int, cap, args, log):
+def race(exe: Path, track: int, cap, args, log, vehicle: int | None = None):
     wall = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="race-") as data:
         game = ap.Game(exe, Path(data), log_file=args.game_log, trace=args.trace, seed=args.seed)
@@ -219,6 +266,10 @@ def race(exe: Path, track: int, cap, args, log):
             for key, kind, value in (("mode", "int", 2), ("race_level", "int", track), ("controls", "int", 0),
                                      ("username", "text", "Autopilot"), ("setavater", "int", 0)):
                 game.request("store_set", key=key, type=kind, value=value)
+            if vehicle is not None:
+                # As the garage's confirm does: the stored choice and the launch's copy of it.
+                game.request("store_set", key="gun_no", type="int", value=vehicle)
+                game.request("statics_set", **{"class": "GameManger"}, field="gun_no", value=vehicle)
             game.request("load", index=RACE_SCENE)
             game.step(2)
             r = Race(game, track, cap, log).run()
@@ -226,7 +277,9 @@ def race(exe: Path, track: int, cap, args, log):
             r = dict(track=track, outcome=None, error=str(e), cap=cap)
         finally:
             game.close()
+    r["vehicle"] = vehicle
     r["wall_seconds"] = round(time.monotonic() - wall, 1)
+    r["margin"] = margin(r)
     return r
 
 
@@ -252,11 +305,33 @@ def table(results):
     return "\n".join(rows)
 
 
-def write_docs(path: Path, clean, capped, command):
+def summary(by_vehicle):
+    """One row per vehicle: clean wins, the smallest winning margin and its
+    track, capped losses."""
+    rows = ["| vehicle | opponent's share | clean races won | smallest margin (s) | its track | capped races lost |",
+            "|---:|---:|---|---:|---:|---|"]
+    for v, (clean, capped, factor) in sorted(by_vehicle.items()):
+        won = [r for r in clean if r.get("outcome") == "won"]
+        margins = [r for r in won if r.get("margin") is not None]
+        low = min(margins, key=lambda r: r["margin"]) if margins else None
+        lost = sum(1 for r in capped if r.get("outcome") == "lost")
+        rows.append(f"| {v} | {factor if factor is not None else '—'} | {len(won)} of {len(clean)} | "
+                    f"{low['margin'] if low else '—'} | {low['track'] if low else '—'} | "
+                    f"{f'{lost} of {len(capped)}' if capped else '—'} |")
+    return "\n".join(rows)
+
+
+def write_docs(path: Path, clean, capped, command, by_vehicle=None):
     text = path.read_text() if path.exists() else ""
     won = sum(1 for r in clean if r.get("outcome") == "won")
+    vehicle = next((r.get("vehicle") for r in clean if r.get("vehicle") is not None), None)
+    who = f"vehicle {vehicle}" if vehicle is not None else "the stored vehicle (vehicle 1 in a fresh game)"
     section = [DOCS_BEGIN, "## Race tracks", "",
-               f"`{command}` raced each track against the computer's car in a fresh game ({won} of {len(clean)} won). "
+               f"`{command}` raced each track against the computer's car in a fresh game ({won} of {len(clean)} won), "
+               f"the tables below with {who}. The opponent's km/h is the track's `AISpeed` times the raced "
+               "vehicle's `RacingMode.AISpeedFactor`, the share of the opponent's pace (its top speeds and the grip "
+               "it plans curves with, docs/vehicles.md \"In the race\") that makes the race fair for that vehicle; "
+               "the tracks' own speeds rise from 52 km/h on track 1 by 2 a track. "
                "Times are game seconds from the race controls to each car's crossing of the finish line; the "
                "opponent is frozen where it is when the player crosses first, so a won race gives how far it still "
                "had to go, and the margin is that distance at its average speed so far (a lost race: the "
@@ -265,6 +340,9 @@ def write_docs(path: Path, clean, capped, command):
         lost = sum(1 for r in capped if r.get("outcome") == "lost")
         section += ["", f"Driving at no more than 70 % of the opponent's top speed ({lost} of {len(capped)} lost):",
                     "", table(capped)]
+    if by_vehicle:
+        section += ["", "Every garage vehicle over the same tracks, clean and at 70 % (the tables above are vehicle "
+                    f"{min(by_vehicle)}'s, the one a new player races):", "", summary(by_vehicle)]
     section += [DOCS_END]
     block = "\n".join(section) + "\n"
     if DOCS_BEGIN in text:
@@ -279,6 +357,10 @@ def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--track", type=int, action="append", default=[], help="a track 1-15; repeats")
     p.add_argument("--all", action="store_true", help="every track")
+    p.add_argument("--vehicle", type=int, action="append", default=[],
+                   help="race garage vehicle N (sets \"gun_no\" as the garage does); repeats")
+    p.add_argument("--all-vehicles", action="store_true", help=f"every garage vehicle, 1-{VEHICLES}")
+    p.add_argument("--jobs", type=int, default=1, help="races run at once, each in its own game (default 1)")
     p.add_argument("--cap", type=float, help="drive at most this share of the opponent's top speed")
     p.add_argument("--also-capped", action="store_true", help="race each track a second time at --cap 0.7")
     p.add_argument("--expect", choices=["win", "lose"], help="exit 1 unless every race ends so")
@@ -293,32 +375,48 @@ def main(argv=None):
     tracks = list(range(1, TRACKS + 1)) if args.all else args.track
     if not tracks or any(t < 1 or t > TRACKS for t in tracks):
         p.error(f"give --all or --track 1..{TRACKS}")
+    vehicles = list(range(1, VEHICLES + 1)) if args.all_vehicles else args.vehicle or [None]
+    if any(v is not None and v < 1 for v in vehicles):
+        p.error("--vehicle: give a vehicle number, 1 or more")
+    if args.jobs < 1:
+        p.error("--jobs: give 1 or more")
     exe = args.game or ROOT / "build" / args.preset / "src" / "app" / "drivingacademy"
     log = lambda msg: print(msg, file=sys.stderr)  # noqa: E731
-    clean, capped = [], []
-    for t in tracks:
-        r = race(exe, t, args.cap, args, log)
-        r["margin"] = margin(r)
+    runs = [(v, t, args.cap) for v in vehicles for t in tracks]
+    if args.also_capped:
+        runs += [(v, t, 0.7) for v in vehicles for t in tracks]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda run: race(exe, run[1], run[2], args, log, vehicle=run[0]), runs))
+    for r in results:
         print(json.dumps(r), flush=True)
-        clean.append(r)
-        if args.also_capped:
-            c = race(exe, t, 0.7, args, log)
-            c["margin"] = margin(c)
-            print(json.dumps(c), flush=True)
-            capped.append(c)
+    by_vehicle = {}
+    for v in vehicles:
+        clean = [r for r in results if r["vehicle"] == v and r["cap"] == args.cap]
+        capped = [r for r in results if r["vehicle"] == v and args.also_capped and r["cap"] == 0.7]
+        factor = next((r.get("opponent_factor") for r in clean + capped if r.get("opponent_factor") is not None), None)
+        by_vehicle[v if v is not None else 1] = (clean, capped, factor)
     if args.table:
-        print(table(clean))
-        if capped:
-            print(table(capped))
+        for v, (clean, capped, _) in by_vehicle.items():
+            if len(by_vehicle) > 1:
+                print(f"vehicle {v}:")
+            print(table(clean))
+            if capped:
+                print(table(capped))
+        if len(by_vehicle) > 1:
+            print(summary(by_vehicle))
     if args.write_docs:
         cmd = "tools/autopilot_race.py " + " ".join(a for a in (argv or sys.argv[1:]))
-        write_docs(Path(args.write_docs), clean, capped, cmd.strip())
+        first = min(by_vehicle)
+        clean, capped, _ = by_vehicle[first]
+        write_docs(Path(args.write_docs), clean, capped, cmd.strip(), by_vehicle if len(by_vehicle) > 1 else None)
     ok = True
+    clean_all = [r for r in results if r["cap"] == args.cap]
     if args.expect:
         want = "won" if args.expect == "win" else "lost"
-        ok = all(r.get("outcome") == want for r in clean)
+        ok = all(r.get("outcome") == want for r in clean_all)
     if args.also_capped:
-        ok = ok and all(r.get("outcome") == "won" for r in clean) and all(r.get("outcome") == "lost" for r in capped)
+        ok = ok and all(r.get("outcome") == "won" for r in clean_all) and all(
+            r.get("outcome") == "lost" for r in results if r["cap"] == 0.7)
     return 0 if ok else 1
 
 

@@ -74,6 +74,11 @@ VIEWS = {
     "profile": {"scene": "mainMenu", "steps": [
         {"wait": 1.0}, {"op": "set", "path": "Canvas/UserNamePanel/Card/Name", "component": "InputField", "field": "text",
          "value": "Sam"}] + click("Canvas/UserNamePanel/Card/Avatars/Avatar1", 0.5)},
+    # The name typed on the on-screen keyboard (forced on, as a phone's browser has it).
+    "profile-keyboard": {"scene": "mainMenu", "steps": [{"wait": 1.0}, {"op": "keyboard", "screen": True}]
+                         + click("Canvas/UserNamePanel/Card/Name")
+                         + [step for key in ("shift", "s", "a", "m") for step in
+                            click("Canvas/UserNamePanel/Keyboard/Board/Keys/" + key, 0.1)] + [{"wait": 0.3}]},
     "level-start": {"scene": "mainMenu", "steps": EASY + [{"wait": 1.0}]},
     "driving": {
         "scene": "mainMenu",
@@ -129,7 +134,8 @@ VIEWS = {
     "race-cutscene": {"scene": "mainMenu", "steps": RACE + [{"wait": 9.0}]},
     "race-driving": {
         "scene": "mainMenu",
-        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0, "steer": 0.0}, {"wait": 2.2},
+        # The first-run vehicle is the city bus: clear of the start arch after 5 s.
+        "steps": RACE + [{"wait": 11.3}, {"op": "drive", "throttle": 1.0, "steer": 0.0}, {"wait": 5.0},
                          {"op": "drive", "throttle": 0.6, "steer": -0.12}, {"wait": 0.6}],
     },
     "race-success": {

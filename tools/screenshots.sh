@@ -36,7 +36,7 @@ fi
 mkdir -p "$out"
 python3 tools/screenshots.py --game "$game" --out "$out" ${only:+--only "$only"}
 # The menus again at a phone's landscape viewport (844x390), as <view>-phone.png.
-menus=main-menu,settings,garage-owned,garage-locked,mode-panel,level-grid,profile
+menus=main-menu,settings,garage-owned,garage-locked,mode-panel,level-grid,profile,profile-keyboard
 [ -z "$only" ] && python3 tools/screenshots.py --game "$game" --out "$out" --size 844x390 --suffix=-phone --only "$menus"
 if [ "$web" = 1 ]; then
     tools/web-test.sh

@@ -92,6 +92,7 @@ Node recorded_options(const Options& o)
     n.set("interstitial_pacing", o.interstitial_pacing);
     n.set("headless", o.headless);
     n.set("automation", o.automation);
+    n.set("screen_keyboard", o.screen_keyboard); // where the keys are decides what a tap hits
     return n;
 }
 
@@ -113,6 +114,8 @@ void apply_recorded_options(Options& o, const rp::Header& h)
     if (const Node* v = n.find("scene"); v && v->is_string())
         o.scene = v->as_string();
     flag("load_first_scene", o.load_first_scene);
+    if (const Node* v = n.find("screen_keyboard"); v && v->is_string())
+        o.screen_keyboard = v->as_string();
     flag("adverts", o.adverts);
     flag("analytics", o.analytics);
     flag("remote_config", o.remote_config);
@@ -270,7 +273,11 @@ void App::compose()
     };
 
     world.emplace<engine::physics::PhysicsSystem>(world);
-    world.emplace<engine::ui::EventSystem>();
+    auto& events = world.emplace<engine::ui::EventSystem>();
+    const bool keyboard = o.screen_keyboard == "on"
+        || (o.screen_keyboard == "auto" && !o.headless && engine::input::needs_screen_keyboard());
+    events.set_screen_keyboard(keyboard);
+    m_options.screen_keyboard = keyboard ? "on" : "off"; // as decided, for the record
     world.emplace<engine::anim::AnimationSystem>();
 
     engine::render::DisplayDesc dd;

@@ -36,6 +36,9 @@ struct Options {
     std::string shadows = "auto"; // "auto", "map" or "blobs"
     bool high_dpi = true; // the window at the display's pixel density (see render::WindowDesc)
     bool software_gl = false; // known to draw on a CPU rasteriser (the web's masked GPU name)
+    // The on-screen keyboard for text fields: "auto" (the platform's rule,
+    // input::needs_screen_keyboard; never headless), "on" or "off".
+    std::string screen_keyboard = "auto";
     // Windowed: write a PNG of the frame once this much real time has passed (-1: never).
     double screenshot_after = -1;
     std::filesystem::path screenshot_file;

@@ -78,6 +78,10 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({ "auto", "off", "fxaa", "msaa" }));
     cli.add_option("--shadows", opt.shadows, "The sun's shadows: auto (blobs on software GL), map or blobs")
         ->check(CLI::IsMember({ "auto", "map", "blobs" }));
+    cli.add_option("--screen-keyboard", opt.screen_keyboard,
+           "The on-screen keyboard for text fields: auto (a phone's browser), on (touch screens without "
+           "keys) or off")
+        ->check(CLI::IsMember({ "auto", "on", "off" }));
     bool no_vsync = false;
     cli.add_flag("--no-vsync", no_vsync, "Present frames as fast as they are drawn (benchmarks)");
     std::vector<std::string> screenshot_after;

@@ -111,6 +111,13 @@ EM_JS(int, hidpi_from_address, (), {
     return v == "1" ? 1 : v == "0" ? 0 : -1;
 });
 
+// "?keyboard=1" or "?keyboard=0" on the page's address: the game's on-screen
+// keyboard for text fields on or off whatever the device; "auto" when absent.
+EM_JS(int, keyboard_from_address, (), {
+    var v = new URLSearchParams(location.search).get("keyboard");
+    return v == "1" ? 1 : v == "0" ? 0 : -1;
+});
+
 // "?automation=1" on the address the page was opened with: tests drive the
 // game through window.daAutomation. Read from the navigation itself, so a
 // script that rewrites the address bar (history.replaceState) gains nothing.
@@ -305,6 +312,10 @@ EMSCRIPTEN_KEEPALIVE void da_web_start(int storage_ok)
     const int hidpi = hidpi_from_address();
     opt.high_dpi = hidpi >= 0 ? hidpi == 1 : !g.software_gl;
     g.high_dpi = opt.high_dpi;
+    // A phone's browser raises no keyboard for the canvas: the game shows its
+    // own on a touch-first page (input::needs_screen_keyboard) unless asked.
+    const int keyboard = keyboard_from_address();
+    opt.screen_keyboard = keyboard < 0 ? "auto" : keyboard == 1 ? "on" : "off";
     // The replay record in memory, not on IndexedDB: it grows every frame and
     // each store sync would copy it whole. window.daDownloadReplay saves it.
     opt.record_file = "/tmp/last-run.replay";

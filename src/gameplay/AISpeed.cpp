@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gameplay/RacingMode.h"
 #include "platform/physics/kit.h"
 
 namespace game {
@@ -21,8 +22,11 @@ void AISpeed::on_trigger_enter(const engine::Contact& contact)
 {
     if (contact.tag() != "AI" || !contact.other)
         return;
+    // The zone's speed is for the opponent of every vehicle; the race scales
+    // it for the one being raced.
+    const float factor = RacingMode::instance ? RacingMode::instance->opponent_speed_factor() : 1.0f;
     if (auto* driver = contact.other->get_component<engine::physics::AiCarController>())
-        driver->set_max_speed(Speed);
+        driver->set_max_speed(Speed * factor);
 }
 
 } // namespace game

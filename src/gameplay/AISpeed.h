@@ -6,7 +6,8 @@
 namespace game {
 
 // A speed zone: the opponent car (tag "AI") entering its trigger volume gets
-// its computer driver's maximum speed set to Speed; other bodies are ignored.
+// its computer driver's maximum speed set to Speed times the raced vehicle's
+// share (RacingMode.AISpeedFactor); other bodies are ignored.
 class AISpeed final : public engine::Behaviour {
 public:
     float Speed = 40.0f; // km/h, > 0

@@ -1,6 +1,7 @@
 #include "gameplay/RacingMode.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gameplay/RaceModeUI.h"
 #include "gameplay/RacingLevelHandling.h"
@@ -50,6 +51,18 @@ void check_tables(const RacingMode& m, std::vector<engine::ContentIssue>& out)
         out.push_back({ "PlayerBGMusic",
             fmt::format("has {} entries where Players has {}: one for each vehicle number",
                 m.PlayerBGMusic.length(), m.Players.length()) });
+    if (m.Players.length() < 2 || !m.Players[1])
+        out.push_back(
+            { "Players", "needs vehicle 1 (entry 1), the one raced when the chosen one is missing" });
+    if (m.AISpeedFactor.length() != m.Players.length())
+        out.push_back({ "AISpeedFactor",
+            fmt::format("has {} entries where Players has {}: one for each vehicle number",
+                m.AISpeedFactor.length(), m.Players.length()) });
+    for (int i = 1; i < std::min(m.AISpeedFactor.length(), m.Players.length()); ++i)
+        if (m.Players[i] && !(std::isfinite(m.AISpeedFactor[i]) && m.AISpeedFactor[i] > 0.0f))
+            out.push_back({ "AISpeedFactor",
+                fmt::format("entry {} is {}: the opponent's share of the track's speeds must be > 0", i,
+                    m.AISpeedFactor[i]) });
 }
 
 } // namespace
@@ -64,6 +77,7 @@ void RacingMode::reflect(engine::ClassBuilder<RacingMode>& c)
         .field("AICars", &RacingMode::AICars)
         .field("Players", &RacingMode::Players)
         .field("PlayerBGMusic", &RacingMode::PlayerBGMusic)
+        .field("AISpeedFactor", &RacingMode::AISpeedFactor)
         .field("Levels", &RacingMode::Levels)
         .field("temp_level", &RacingMode::temp_level)
         .field("player_no", &RacingMode::player_no)
@@ -83,6 +97,14 @@ void RacingMode::on_awake()
     // Every copy of the opponent starts with its driver off.
     driver_of(*AICars).stop_driving();
     player_no = GameManger::gun_no;
+    if (player_no < 1 || player_no >= Players.length() || !Players[player_no]) {
+        // A stale or broken choice still races: vehicle 1, which every player
+        // owns; the shared number follows so the music agrees.
+        logger()->error("vehicle {} is not in RacingMode.Players (1 to {}); racing vehicle 1", player_no,
+            Players.length() - 1);
+        player_no = 1;
+        GameManger::gun_no = 1;
+    }
     GameTime->set_active(false);
     callPanel->set_active(false);
 }
@@ -120,6 +142,13 @@ engine::Object* RacingMode::music_of(int vehicle) const
     return PlayerBGMusic[vehicle].get();
 }
 
+float RacingMode::opponent_speed_factor() const
+{
+    if (player_no < 0 || player_no >= AISpeedFactor.length())
+        return 1.0f;
+    return AISpeedFactor[player_no];
+}
+
 int RacingMode::track_of(int race_level) const
 {
     const int last = std::max(static_cast<int>(Levels.size()) - 1, 1);
@@ -143,7 +172,12 @@ void RacingMode::initial_level()
     place(world(), *Players[player_no], *h.Player_Pos);
     AIClone = place(world(), *AICars, *h.AI_Start_Pos);
     engine::physics::AiCarController& ai = driver_of(*AIClone);
-    ai.set_max_speed(h.AISpeed);
+    // The vehicle's share of the opponent's pace: its top speeds, and the
+    // grip it plans curves with (a curve's speed goes with its square root),
+    // so curves slow it in the same proportion as straights.
+    const float factor = opponent_speed_factor();
+    ai.cornerGrip *= factor * factor;
+    ai.set_max_speed(h.AISpeed * factor);
     ai.set_path(h.waypoints);
     invoke("DestroyGameObject", kCutSceneSeconds);
 }

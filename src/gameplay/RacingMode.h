@@ -22,6 +22,12 @@ public:
     engine::Ref<engine::Object> AICars; // template of the opponent car
     engine::List<engine::Ref<engine::Object>> Players; // by vehicle number; 0 unused
     engine::List<engine::Ref<engine::Object>> PlayerBGMusic; // by vehicle number; entries may be empty
+    // By vehicle number, as Players: the share of the track's speeds (its
+    // RacingLevelHandling.AISpeed and every AISpeed zone) the opponent drives
+    // against that vehicle, through curves too (its driver's cornerGrip goes
+    // by the square), so a slow bus and a fast car both race a fair opponent
+    // on the same tracks.
+    engine::List<float> AISpeedFactor;
     engine::List<engine::Ref<engine::Object>> Levels; // track templates by race level 1..15; 0 unused
     engine::Ref<engine::Object> temp_level;
     int player_no = 0;
@@ -35,6 +41,8 @@ public:
 
     // The music of a vehicle number, or nullptr (an empty entry or none).
     engine::Object* music_of(int vehicle) const;
+    // The opponent's speed factor for the raced vehicle (1 without an entry).
+    float opponent_speed_factor() const;
     // The track played for a stored race level: the level itself within
     // 1..15, the last track past it (all races won), the first below 1.
     int track_of(int race_level) const;

@@ -1,7 +1,9 @@
 // The race through the race scene of content/: the opponent screen's
-// timeline, the track and both cars, the finish line's outcomes, the speed
-// zones, the opponent put back on its path, and the race panels (pause,
-// next, home, the control scheme) with their adverts and analytics.
+// timeline, the track and both cars, the garage's vehicle raced against an
+// opponent at that vehicle's share of the track's speeds, the finish line's
+// outcomes, the speed zones, the opponent put back on its path, and the race
+// panels (pause, next, home, the control scheme) with their adverts and
+// analytics.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,8 +17,11 @@
 #include "gameplay/FinishTrigger.h"
 #include "gameplay/OpponentSearching.h"
 #include "gameplay/RaceModeUI.h"
+#include "gameplay/RacingLevelHandling.h"
 #include "gameplay/RacingMode.h"
 #include "platform/content/scene_loader.h"
+#include "platform/core/log.h"
+#include "platform/model/components.h"
 #include "platform/physics/components.h"
 #include "platform/physics/kit.h"
 #include "platform/services/services.h"
@@ -28,8 +33,11 @@ using engine::services::AdKind;
 using game::GameManger;
 using game::RaceModeUI;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 constexpr int kRaceScene = 7;
+constexpr const char* kModels[] = { "", "models/bus_city.glb", "models/minibus.glb", "models/bus_school.glb",
+    "models/car_hatch.glb", "models/car_sedan.glb", "models/coach.glb" };
 
 class Race : public game_test::GameWorld {
 protected:
@@ -79,6 +87,23 @@ protected:
         return *player()->get_component<engine::physics::CarController>();
     }
     std::string track() { return game::RacingMode::instance->temp_level->name(); }
+    game::RacingMode& racing() { return *game::RacingMode::instance; }
+    // Whether the opponent's top speed is one the track gives (its own or a
+    // zone's: the grid may lie in a zone) at the raced vehicle's share.
+    bool opponent_at_its_share()
+    {
+        const engine::Object& t = *racing().temp_level;
+        std::vector<float> speeds { t.get_component<game::RacingLevelHandling>()->AISpeed };
+        for (const auto* zone : t.get_components_in_children<game::AISpeed>())
+            speeds.push_back(zone->Speed);
+        const float factor = racing().AISpeedFactor[racing().player_no];
+        for (float s : speeds)
+            if (std::abs(driver().max_speed() - s * factor) < 1e-3f)
+                return true;
+        ADD_FAILURE() << "the opponent's top speed " << driver().max_speed() << " is none of the track's at "
+                      << factor;
+        return false;
+    }
     game::FinishTrigger& finish() { return component<game::FinishTrigger>(track() + "/Finish"); }
 
     // Puts a car on the finish line (it crosses at the next physics step).
@@ -184,15 +209,59 @@ TEST_F(Race, AllRacesWonPlaysTheLastTrackRatherThanNone)
     EXPECT_EQ(get("race_level"), 16) << "the stored value stays as written";
 }
 
-TEST_F(Race, EveryGarageVehicleNumberGetsACarAndItsMusic)
+// ---- the raced vehicle ----------------------------------------------------------
+
+// Each garage vehicle races as the academy drives it (its model and its
+// handling), and the opponent gets that vehicle's share of the track's pace.
+TEST_F(Race, TheStoredVehicleRacesWithItsOwnHandlingAgainstItsShareOfTheSpeed)
 {
-    for (int vehicle : { 1, 4, 6 }) {
+    for (int vehicle = 1; vehicle <= 6; ++vehicle) {
+        SCOPED_TRACE(vehicle);
         GameManger::gun_no = vehicle;
-        start(1);
-        EXPECT_NE(player(), nullptr) << "vehicle " << vehicle;
+        enter(2);
+        seconds(7.3); // the track and both cars exist
+        const auto players = world.find_all_with_tag("Player");
+        ASSERT_EQ(players.size(), 1u);
+        EXPECT_EQ(players.front()->get_component<engine::model::Model>()->model, kModels[vehicle]);
+        auto garage
+            = app->content().load_template("templates/vehicles/vehicle_" + std::to_string(vehicle) + ".json");
+        ASSERT_TRUE(garage) << garage.error().message;
+        const auto want = (*garage)->get_component<engine::physics::CarController>()->desc();
+        const auto got = car().desc();
+        EXPECT_FLOAT_EQ(got.top_speed_kmh, want.top_speed_kmh);
+        EXPECT_FLOAT_EQ(got.mass, want.mass);
+        EXPECT_FLOAT_EQ(got.engine_force, want.engine_force);
+        EXPECT_FALSE(shown(player()->path() + "/DirectionArrow")) << "a race has nothing to point at";
         EXPECT_TRUE(shown("RaceMusic"));
+        // Its share of the pace through curves too: a curve's speed goes with
+        // the square root of the grip the driver plans it with.
+        const float factor = racing().AISpeedFactor[vehicle];
+        const float grip = racing().AICars->get_component<engine::physics::AiCarController>()->cornerGrip;
+        EXPECT_FLOAT_EQ(driver().cornerGrip, grip * factor * factor);
+        EXPECT_TRUE(opponent_at_its_share());
     }
-    EXPECT_TRUE(world.script_errors().empty()) << world.script_errors().front();
+    EXPECT_THAT(world.script_errors(), IsEmpty());
+}
+
+// A vehicle number the race has no vehicle for still races: vehicle 1, with
+// an error in the log, never a race without a car.
+TEST_F(Race, AVehicleNumberWithoutAVehicleRacesVehicleOne)
+{
+    for (int vehicle : { 0, 7, -2 }) {
+        SCOPED_TRACE(vehicle);
+        GameManger::gun_no = vehicle;
+        const auto since = engine::log::last_seq();
+        start(1);
+        ASSERT_NE(player(), nullptr);
+        EXPECT_EQ(player()->get_component<engine::model::Model>()->model, kModels[1]);
+        EXPECT_EQ(GameManger::gun_no, 1) << "the music and the finish follow the raced vehicle";
+        EXPECT_TRUE(opponent_at_its_share());
+        bool logged = false;
+        for (const auto& l : engine::log::lines_since(since))
+            logged = logged || (l.level == "error" && l.text.find("racing vehicle 1") != std::string::npos);
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_THAT(world.script_errors(), IsEmpty());
 }
 
 // ---- the finish line -------------------------------------------------------------
@@ -277,9 +346,10 @@ TEST_F(Race, ThePlayerCrossingFirstFreezesTheOpponentAndStopsTheCar)
 
 TEST_F(Race, SpeedZonesSetTheOpponentsTopSpeedAndIgnoreThePlayer)
 {
+    GameManger::gun_no = 3; // a bus: the opponent drives its share of the zone's speed
     start(1);
     const std::string zone = track() + "/SpeedZones/Z00";
-    const float speed = component<game::AISpeed>(zone).Speed;
+    const float speed = component<game::AISpeed>(zone).Speed * racing().AISpeedFactor[3];
     driver().set_max_speed(33.0f);
     const float before = driver().max_speed();
     ASSERT_NE(before, speed);
@@ -314,6 +384,10 @@ TEST_F(Race, AnOpponentStuckForTenSecondsIsPutBackAtItsLastWaypoint)
 TEST_F(Race, PauseSilencesTheEngineAndResumeRestoresTheRaceValues)
 {
     start(1);
+    // The race's vehicles carry the values resume restores, so a pause never
+    // changes how the engine sounds.
+    const float before[] = { car().idleVolume, car().maxEnginePitch, car().maxEngineVolume,
+        car().minEnginePitch, car().minEngineVolume };
     car().idleVolume = 0.3f;
     car().maxEnginePitch = 2.0f;
     ui().paused_btn_pressed();
@@ -333,6 +407,9 @@ TEST_F(Race, PauseSilencesTheEngineAndResumeRestoresTheRaceValues)
     EXPECT_FLOAT_EQ(car().maxEngineVolume, 1.0f);
     EXPECT_FLOAT_EQ(car().minEnginePitch, 0.75f);
     EXPECT_FLOAT_EQ(car().minEngineVolume, 1.0f);
+    const float after[] = { car().idleVolume, car().maxEnginePitch, car().maxEngineVolume,
+        car().minEnginePitch, car().minEngineVolume };
+    EXPECT_THAT(after, ::testing::ElementsAreArray(before));
 }
 
 TEST_F(Race, TheStoredTiltSchemeIsAppliedWhenThePanelsFirstRun)

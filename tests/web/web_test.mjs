@@ -366,9 +366,25 @@ try {
     check('the main menu follows the loading panel', !!menu && menu.index === 3 && goodShot(menuShot) && (await active(page, 'Canvas/main_panel')),
       { scene: menu, shot: menuShot });
 
-    // A first launch asks for a name: the player confirms one.
+    // A first launch asks for a name. The phone's browser raises no keyboard
+    // for the canvas, so the game's own comes up and the name is typed on it.
     check('a first launch opens the name panel', await active(page, 'Canvas/UserNamePanel'));
+    widgetTaps.push(await tapWidget(page, 'Canvas/UserNamePanel/Card/Name'));
+    const keyboardUp = await until(async () => (await automation(page, { op: 'keyboard' })).shown, 3000);
+    const keysAt = 'Canvas/UserNamePanel/Keyboard/Board/Keys/';
+    for (const key of ['shift', 's', 'a', 'm']) widgetTaps.push(await tapWidget(page, keysAt + key));
+    const typed = await automation(page, { op: 'keyboard' });
+    const keyboardShot = await stepShot(page, 'web-name-keyboard.png');
+    check('a phone gets the on-screen keyboard on the name field and types on it',
+      !!keyboardUp && typed.screen === true && typed.text === 'Sam' && goodShot(keyboardShot),
+      { keyboard: typed, shot: keyboardShot });
+    widgetTaps.push(await tapWidget(page, keysAt + 'done'));
+    const hidden = await until(async () => !(await automation(page, { op: 'keyboard' })).shown, 3000);
     widgetTaps.push(await tapWidget(page, 'Canvas/UserNamePanel/Card/Ok'));
+    const named = entries(await automation(page, { op: 'store' }));
+    const display = (await automation(page, { op: 'get', path: 'Canvas/UserNamePanel/Card/Current/Name', component: 'Text', field: 'text' })).value;
+    check('done hides the keys, OK stores and shows the typed name', !!hidden && named.username === 'Sam' && display === 'Sam',
+      { hidden, username: named.username ?? null, display: display ?? null });
     // Menu -> garage -> buy -> confirm -> mode -> level -> play, by taps. The
     // player has earned the minibus's 600 coins (700 in all).
     await automation(page, { op: 'store_set', key: 'coins', type: 'int', value: 700 });
@@ -532,9 +548,9 @@ try {
   check('the store keeps its values across a reload', kept,
     { wanted: { visits, text }, got: { visits: after.web_test_visits, text: after.web_test_text }, ...why });
   if (web.renderer !== 'fallback')
-    check('after a reload the coins, the bought vehicle and the one to drive are kept',
-      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 2,
-      { coins: after.coins ?? null, gun_owned: after.gun_owned ?? null, gun_no: after.gun_no ?? null });
+    check('after a reload the coins, the bought vehicle, the one to drive and the name are kept',
+      after.coins === 100 && after.gun_owned === 2 && after.gun_no === 2 && after.username === 'Sam',
+      { coins: after.coins ?? null, gun_owned: after.gun_owned ?? null, gun_no: after.gun_no ?? null, username: after.username ?? null });
   if (web.renderer !== 'fallback') {
     // privacy = 1 was stored by the OK tap: the splash goes straight to its loading panel.
     const again = await waitScene(page, 'splash');

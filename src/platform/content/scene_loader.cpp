@@ -718,14 +718,16 @@ private:
                 m_ctx.add_at(*at, "an override's \"object\" is a path inside the copy");
                 ok = false;
             }
-            // Without a component, the field is the object's own placement.
+            // Without a component, the field is the object's own placement
+            // or whether it is active.
             const bool placement = !comp_name && field_name && field_name->is_string()
-                && kPlacementKeys.count(field_name->as_string());
+                && (kPlacementKeys.count(field_name->as_string()) || field_name->as_string() == "active");
             if ((!placement && (!comp_name || !comp_name->is_string())) || !field_name
                 || !field_name->is_string() || !value) {
                 m_ctx.add_at(o,
                     "an override needs a \"component\", a \"field\" and a \"value\" (or, for the object's "
-                    "placement, a \"field\" \"position\", \"rotation\" or \"scale\" and a \"value\")");
+                    "placement, a \"field\" \"position\", \"rotation\", \"scale\" or \"active\" and a "
+                    "\"value\")");
                 ok = false;
             }
             if (!ok)
@@ -739,7 +741,12 @@ private:
             m_ctx.object_path = join_path(parent_path, target->path());
             if (placement) {
                 m_ctx.field = field_name->as_string();
-                load_placement(*target, field_name->as_string(), *value);
+                if (field_name->as_string() != "active")
+                    load_placement(*target, field_name->as_string(), *value);
+                else if (value->is_bool())
+                    target->set_active(value->as_bool());
+                else
+                    m_ctx.add_at(*value, "expected true or false");
                 continue;
             }
             const ClassInfo* cls = registry().find(comp_name->as_string());

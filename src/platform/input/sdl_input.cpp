@@ -41,6 +41,16 @@ glm::vec2 to_pixels(const render::Window& window, float x, float y)
 
 } // namespace
 
+bool needs_screen_keyboard()
+{
+#ifdef __EMSCRIPTEN__
+    return EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; })
+        != 0;
+#else
+    return false;
+#endif
+}
+
 SdlInput::~SdlInput()
 {
     if (m_pad)

@@ -24,6 +24,13 @@ namespace engine::input {
 // closing the window ends the game, F11 toggles fullscreen. Without a window
 // nobody pumps: automation fills the state between frames, and the frame's
 // edges are spent at its end, so each is delivered once.
+// Whether the device gives no keyboard of its own, so the game shows its
+// on-screen one while a text field is edited: a phone's browser (the page's
+// main pointer is a finger), which raises no keyboard for a canvas. A phone's
+// native app gets the system keyboard from SDL's text input, and a desktop
+// has keys, so natively this is false (docs/controls.md has the overrides).
+bool needs_screen_keyboard();
+
 class SdlInput final : public System {
 public:
     SdlInput() = default;

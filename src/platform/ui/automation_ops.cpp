@@ -4,6 +4,7 @@
 #include "platform/ui/advert_overlay.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/screen_keyboard.h"
 #include "platform/ui/ui.h"
 
 namespace engine::ui {
@@ -116,6 +117,34 @@ void add_automation_ops(automation::Protocol& protocol, World& world)
         if (auto card = on_card(world, at))
             return std::move(*card);
         return tap_at(world, at);
+    });
+    // The on-screen keyboard: whether the device wants it (`screen` sets it,
+    // as --screen-keyboard does), whether one is up, and the field edited.
+    protocol.add("keyboard", [&world](const Node& req) -> Result<Node> {
+        EventSystem* events = world.get<EventSystem>();
+        if (!events)
+            return fail("there is no UI event system in this game");
+        auto screen = automation::optional_bool(req, "screen");
+        if (!screen)
+            return fail(screen.error());
+        if (*screen)
+            events->set_screen_keyboard(**screen);
+        bool shown = false;
+        std::string keys;
+        const UiLayout layout = UiLayout::build(world, world.input().screen_size);
+        for (const UiNode& n : layout.nodes())
+            if (const auto* k = n.object->get_component<ScreenKeyboard>(); k && k->shown()) {
+                shown = true;
+                keys = n.object->path();
+            }
+        Node n = Node::object();
+        n.set("screen", events->screen_keyboard());
+        n.set("shown", shown);
+        n.set("keyboard", keys);
+        const InputField* f = events->focused();
+        n.set("field", f ? f->object().path() : std::string());
+        n.set("text", f ? f->text() : std::string());
+        return n;
     });
     // The advert card's button on screen (drawable pixels), for tests that tap it.
     if (auto inner = protocol.handler("ads")) {

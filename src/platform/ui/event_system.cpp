@@ -1,5 +1,6 @@
 #include "platform/ui/event_system.h"
 
+#include "platform/ui/screen_keyboard.h"
 #include "platform/ui/steering_wheel.h"
 
 namespace engine::ui {
@@ -18,13 +19,21 @@ void EventSystem::input(World& world)
     type(world);
     const UiLayout layout = UiLayout::build(world, world.input().screen_size);
     const float dt = world.time().unscaled_delta;
+    std::vector<Ref<ScreenKeyboard>> keyboards;
     for (const UiNode& n : layout.nodes())
         for (const auto& c : n.object->components())
             if (auto* t = dynamic_cast<PointerTarget*>(c.get()); t && t->enabled()) {
                 t->ease_press(dt);
                 if (auto* w = dynamic_cast<SteeringWheel*>(t))
                     w->update(dt);
+            } else if (auto* k = dynamic_cast<ScreenKeyboard*>(c.get()); k && k->enabled()) {
+                keyboards.emplace_back(k);
             }
+    // After the walk: showing the keys changes the tree.
+    for (const Ref<ScreenKeyboard>& k : keyboards)
+        if (ScreenKeyboard* keyboard = k.get())
+            world.guard(keyboard, "screen keyboard",
+                [&] { keyboard->update(world, screen_keyboard_field(), layout); });
 }
 
 void EventSystem::scene_changed(World&)
@@ -62,8 +71,9 @@ PointerReport EventSystem::handle(World& world, const PointerEvent& e)
             PointerReport ignored;
             release(world, e.pointer, e.position, false, ignored);
         }
-        // A press anywhere but on the field being edited ends its edit.
-        if (InputField* f = m_focus.get(); f && f != target)
+        // A press anywhere but on the field being edited (or the keys that
+        // type into it) ends its edit.
+        if (InputField* f = m_focus.get(); f && f != target && !(live(target) && target->keeps_focus()))
             focus(world, nullptr);
         if (!live(target) || !target->is_interactable())
             break;

@@ -44,6 +44,16 @@ public:
     InputField* focused() const { return m_focus.get(); }
     // A text entry is being edited: the platform should show a keyboard.
     bool wants_text_input() const { return focused() != nullptr; }
+    // Ends the edit of the focused entry (its onEndEdit runs), as enter does.
+    void end_edit(World& world) { focus(world, nullptr); }
+
+    // The device gives no keyboard of its own (the platform decides, see
+    // docs/controls.md): the scene's ScreenKeyboard shows while a field is
+    // edited.
+    bool screen_keyboard() const { return m_screen_keyboard; }
+    void set_screen_keyboard(bool on) { m_screen_keyboard = on; }
+    // The field a ScreenKeyboard types into now, or nullptr.
+    InputField* screen_keyboard_field() const { return m_screen_keyboard ? focused() : nullptr; }
 
 private:
     struct Press {
@@ -58,6 +68,7 @@ private:
 
     std::map<long long, Press> m_presses; // by pointer id
     Ref<InputField> m_focus;
+    bool m_screen_keyboard = false;
 };
 
 } // namespace engine::ui

@@ -52,6 +52,9 @@ public:
 protected:
     // Held down: drawn at pressedScale.
     virtual bool shows_pressed() const { return false; }
+    // A press on it leaves the text entry being edited focused (the keys of
+    // an on-screen keyboard).
+    virtual bool keeps_focus() const { return false; }
 
     friend class EventSystem;
     virtual void pointer_down(World&, const PointerInfo&) { }

@@ -5,6 +5,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/kit_touch_input.h"
 #include "platform/ui/number_alert.h"
+#include "platform/ui/screen_keyboard.h"
 #include "platform/ui/speedometer.h"
 #include "platform/ui/steering_wheel.h"
 #include "platform/ui/text.h"
@@ -24,6 +25,8 @@ void register_classes(Registry& r)
     r.add<Icon>("Icon");
     r.add<Button>("Button");
     r.add<InputField>("InputField");
+    r.add<ScreenKeyboard>("ScreenKeyboard");
+    r.add<ScreenKey>("ScreenKey");
     r.add<TouchArea>("TouchArea");
     r.add<TouchSurface>("TouchSurface");
     r.add<SteeringWheel>("SteeringWheel");

@@ -125,7 +125,8 @@ TEST(TemplateInstance, ParametersAndOverridesSetEachCopy)
               "overrides": [ { "object": "Label", "component": "Dial", "field": "speed", "value": 4 },
                              { "component": "Dial", "field": "target", "value": "Grid/One/Label" },
                              { "object": "Label", "field": "position", "value": [1, 2, 3] },
-                             { "object": "Label", "field": "rotation", "value": [0, 90, 0] } ] } ] } ]})" } });
+                             { "object": "Label", "field": "rotation", "value": [0, 90, 0] },
+                             { "object": "Label", "field": "active", "value": false } ] } ] } ]})" } });
     auto lib = content::ContentLibrary::open(dir.path());
     ASSERT_TRUE(lib) << lib.error().message;
     ASSERT_THAT(lib->validate_all(), ::testing::IsEmpty());
@@ -158,6 +159,9 @@ TEST(TemplateInstance, ParametersAndOverridesSetEachCopy)
     EXPECT_NEAR((moved.local_rotation * Vec3(0, 0, 1)).z, 0.0f, 1e-5f); // turned a quarter about y
     EXPECT_NEAR(std::abs((moved.local_rotation * Vec3(0, 0, 1)).x), 1.0f, 1e-5f);
     EXPECT_EQ(grid->find_path("One/Label")->transform().local_position, Vec3(0.0f));
+    // An "active" override switches only its copy's object off.
+    EXPECT_FALSE(grid->find_path("Two/Label")->active_self());
+    EXPECT_TRUE(grid->find_path("One/Label")->active_self());
 }
 
 // A template passes its parameter on to a nested copy through an override.
@@ -227,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BadContentTest,
         BadContent { "override_placement_wrong_kind",
             R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "field": "position", "value": [1, 2]}]})",
             "scenes/s.json:3: Root/C/Label: position: " },
+        BadContent { "override_active_not_a_bool",
+            R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "field": "active", "value": 1}]})",
+            "scenes/s.json:3: Root/C/Label: active: expected true or false" },
         BadContent { "override_field_without_component",
             R"({"name": "C", "template": "templates/plain.json", "overrides": [{"object": "Label", "field": "level", "value": 1}]})",
             "scenes/s.json:3: Root/C: overrides: an override needs a \"component\"" },

@@ -91,7 +91,14 @@ void AnimTween::reflect(ClassBuilder<AnimTween>& c)
             { { "linear", Easing::Linear }, { "easeIn", Easing::EaseIn }, { "easeOut", Easing::EaseOut },
                 { "easeInOut", Easing::EaseInOut } })
         .enumeration("wrap", &AnimTween::wrap,
-            { { "once", Wrap::Once }, { "loop", Wrap::Loop }, { "pingpong", Wrap::PingPong } });
+            { { "once", Wrap::Once }, { "loop", Wrap::Loop }, { "pingpong", Wrap::PingPong } })
+        .check_content([](const AnimTween& t, std::vector<ContentIssue>& out) {
+            // The target is a path below the animator's object, as apply() finds it.
+            if (!t.target.empty() && !t.object().find_path(t.target))
+                out.push_back({ "target",
+                    fmt::format("'{}' is no object below '{}' (a path from the animator's object)", t.target,
+                        t.object().name()) });
+        });
 }
 
 void AnimTransition::reflect(ClassBuilder<AnimTransition>& c)

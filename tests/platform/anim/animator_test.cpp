@@ -159,4 +159,28 @@ TEST_F(AnimatorTest, AlphaAndFillReachFieldsByNameAndUnscaledTimeIgnoresThePause
     EXPECT_NEAR(img.color.a, 0.1f, 1e-3f);
 }
 
+// validate's check: a tween's target is a path from the animator's object,
+// so a path from the scene's root names nothing and is reported at the field.
+TEST_F(AnimatorTest, ContentCheckReportsATargetThatIsNotBelowTheAnimator)
+{
+    Object& panel = world.create_object("Panel");
+    Object& strip = world.create_object("Strip", &panel);
+    world.create_object("Icon", &world.create_object("O0", &strip));
+    strip.add_component<Animator>();
+    struct Case {
+        const char* target;
+        bool reported;
+    };
+    for (const Case c : { Case { "", false }, Case { "O0", false }, Case { "O0/Icon", false },
+             Case { "Panel/Strip/O0", true }, Case { "O1", true } }) {
+        auto& t = tween(strip, "cycle", TweenProperty::Alpha, Vec4(0), Vec4(1), 1.0f, Wrap::Once, c.target);
+        std::vector<ContentIssue> issues;
+        t.class_info().check_content(t, issues);
+        ASSERT_EQ(issues.size(), c.reported ? 1u : 0u) << c.target;
+        if (c.reported) {
+            EXPECT_EQ(issues[0].field, "target");
+        }
+    }
+}
+
 } // namespace

@@ -1,14 +1,19 @@
 # Runs the desktop part of tools/screenshots.sh into a build folder (never
 # docs/) and checks that every view of its table gave a real picture: a PNG
 # of some size (a blank 1280x720 frame compresses to a few kilobytes).
-# Exits 77 (skipped) without xvfb-run.
+# Exits 77 (skipped) without xvfb-run. ONLY (comma-separated view names)
+# limits the run to those views.
 if(NOT XVFB_RUN)
     message("SKIPPED: xvfb-run not found (apt-get install xvfb xauth)")
     cmake_language(EXIT 77)
 endif()
 set(ENV{LSAN_OPTIONS} "suppressions=${SUPP}:print_suppressions=0")
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${SOURCE}/tools/screenshots.sh --no-web --game ${GAME} --out ${OUT} RESULT_VARIABLE rc)
+set(only_args)
+if(ONLY)
+    set(only_args --only ${ONLY})
+endif()
+execute_process(COMMAND ${SOURCE}/tools/screenshots.sh --no-web --game ${GAME} --out ${OUT} ${only_args} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tools/screenshots.sh failed: ${rc}")
 endif()
@@ -18,6 +23,9 @@ string(REPLACE "\n" ";" views "${views}")
 list(LENGTH views count)
 if(NOT rc EQUAL 0 OR count LESS 5)
     message(FATAL_ERROR "the view table lists ${count} views: ${views}")
+endif()
+if(ONLY)
+    string(REPLACE "," ";" views "${ONLY}")
 endif()
 foreach(v ${views})
     set(png ${OUT}/${v}.png)

@@ -313,23 +313,7 @@ void RaceModeUI::LightOff()
 
 void RaceModeUI::Calculate_score()
 {
-    GameManager1::is_sound_playing = false;
-    if (engine::Object* p = lp::vehicle(world()))
-        player = *p;
-    if (m_once) {
-        if (player)
-            world().destroy(*player);
-        if (GameManger::is_success) {
-            ingame_panel->set_active(false);
-            level_success->set_active(true);
-            GameManger::is_success = false;
-        } else if (GameManger::is_fail) {
-            ingame_panel->set_active(false);
-            fail_panel->set_active(true);
-            GameManger::is_fail = false;
-        }
-    }
-    m_once = false;
+    lp::calculate_score(world(), player, m_once, ingame_panel, level_success, fail_panel);
 }
 
 void RaceModeUI::reset_cars()

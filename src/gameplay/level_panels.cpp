@@ -12,6 +12,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/services/services.h"
 #include "presentation/interactiveSound.h"
+#include "state/GameManager1.h"
 #include "state/GameManger.h"
 #include "state/prefs.h"
 
@@ -156,6 +157,29 @@ void click(const engine::Ref<interactiveSound>& sound)
 {
     if (sound)
         sound->Click();
+}
+
+void calculate_score(engine::World& world, engine::Ref<engine::Object>& vehicle, bool& once,
+    const engine::Ref<engine::Object>& ingame_panel, const engine::Ref<engine::Object>& success_panel,
+    const engine::Ref<engine::Object>& fail_panel)
+{
+    GameManager1::is_sound_playing = false;
+    if (engine::Object* p = level_panels::vehicle(world))
+        vehicle = *p;
+    if (!once)
+        return;
+    if (vehicle)
+        world.destroy(*vehicle);
+    if (GameManger::is_success) {
+        ingame_panel->set_active(false);
+        success_panel->set_active(true);
+        GameManger::is_success = false;
+    } else if (GameManger::is_fail) {
+        ingame_panel->set_active(false);
+        fail_panel->set_active(true);
+        GameManger::is_fail = false;
+    }
+    once = false;
 }
 
 engine::Object* vehicle(const engine::World& world)

@@ -66,6 +66,14 @@ engine::Ref<interactiveSound> click_sound(const engine::World& world);
 // Plays it when there is one.
 void click(const engine::Ref<interactiveSound>& sound);
 
+// The end of a level, once `once` is set (then cleared): the remembered
+// vehicle (the active one when there is one) is destroyed and the success or
+// the fail panel, by GameManger's flags (cleared as read), takes the in-level
+// panel's place. Each call stops the game's sounds.
+void calculate_score(engine::World& world, engine::Ref<engine::Object>& vehicle, bool& once,
+    const engine::Ref<engine::Object>& ingame_panel, const engine::Ref<engine::Object>& success_panel,
+    const engine::Ref<engine::Object>& fail_panel);
+
 // The active vehicle (tag "Player"), or nullptr.
 engine::Object* vehicle(const engine::World& world);
 // The vehicle's "All Audio Sources" child switched on or off; a vehicle

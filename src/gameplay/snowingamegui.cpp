@@ -281,23 +281,7 @@ void snowingamegui::off_all_panels()
 
 void snowingamegui::Calculate_score()
 {
-    GameManager1::is_sound_playing = false;
-    if (engine::Object* p = lp::vehicle(world()))
-        m_player = *p;
-    if (!m_once)
-        return;
-    if (m_player)
-        world().destroy(*m_player);
-    if (GameManger::is_success) {
-        ingame_panel->set_active(false);
-        level_success->set_active(true);
-        GameManger::is_success = false;
-    } else if (GameManger::is_fail) {
-        ingame_panel->set_active(false);
-        fail_panel->set_active(true);
-        GameManger::is_fail = false;
-    }
-    m_once = false;
+    lp::calculate_score(world(), m_player, m_once, ingame_panel, level_success, fail_panel);
 }
 
 void snowingamegui::reset_cars()

@@ -67,23 +67,6 @@ protected:
     }
     std::string ask(const std::string& line) { return app->protocol().handle(line); }
 
-    int requests(AdKind kind) const
-    {
-        int n = 0;
-        for (const auto& r : services->adverts()->requests())
-            n += r.kind == kind ? 1 : 0;
-        return n;
-    }
-    // The "GamePlay" custom events, as "parameter=value".
-    std::vector<std::string> gameplay_events() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : services->analytics()->events())
-            if (e.name == "GamePlay")
-                for (const auto& [k, v] : e.params)
-                    out.push_back(k + "=" + std::to_string(v));
-        return out;
-    }
     static long count(const std::vector<std::string>& names, const std::string& name)
     {
         return std::count(names.begin(), names.end(), name);
@@ -227,14 +210,14 @@ TEST_F(Panels, CountdownAtZeroFailsOnceWithOneAdvert)
     EXPECT_FALSE(object("BusMusic").active_self());
     EXPECT_EQ(world.find_with_tag("Player"), nullptr);
     EXPECT_FALSE(game::GameManager1::is_start_game);
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     EXPECT_THAT(event_names(), Contains(std::string("Level_medium_failed_6")));
 
     // A second fail finds no vehicle: nothing shown, asked or reported again.
     object("Panels/fail_panel").set_active(false);
     ASSERT_TRUE(call(gui(), "fail_game"));
     EXPECT_FALSE(shown("Panels/fail_panel"));
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     EXPECT_EQ(count(event_names(), "Level_medium_failed_6"), 1);
 }
 
@@ -248,11 +231,11 @@ TEST_F(Panels, WinShowsTheRewardOncePaysNothingYet)
     EXPECT_EQ(text_of("Panels/level_success/Card/coins_txt"), std::to_string(gui().LevelReward[3]));
     EXPECT_EQ(world.find_with_tag("Player"), nullptr);
     EXPECT_EQ(world.time().scale, 1.0f);
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     EXPECT_THAT(event_names(), Contains(std::string("Level_easy_completed_3")));
 
     ASSERT_TRUE(call(gui(), "Win_game")); // a second win does nothing
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     EXPECT_EQ(count(event_names(), "Level_easy_completed_3"), 1);
 
     close_advert();
@@ -274,7 +257,7 @@ TEST_F(Panels, SecondOutcomePathShowsTheSuccessPanel)
     frames(1);
     EXPECT_EQ(world.find_with_tag("Player"), nullptr); // destroyed
     ASSERT_TRUE(call(gui(), "Win_game")); // the win was shown already
-    EXPECT_EQ(requests(AdKind::interstitial), 0);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 0);
 }
 
 // ---- next, unlocks, retry, home ---------------------------------------------------
@@ -393,10 +376,10 @@ TEST_F(Panels, RetryAndHomeAdvertsFollowTheRemoteSwitches)
     services->remote_config()->set("velodrin_int_ad_fail_retry", false);
     play(1, 2);
     ASSERT_TRUE(call(gui(), "fail_game"));
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     close_advert();
     click("Panels/fail_panel/Card/Retry");
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     EXPECT_FALSE(shown("Panels/fail_panel"));
     EXPECT_EQ(world.time().scale, 0.0f);
     seconds(6.6); // the loading panel set the time going again
@@ -408,7 +391,7 @@ TEST_F(Panels, RetryAndHomeAdvertsFollowTheRemoteSwitches)
     click("Canvas/start_panel/StartButton");
     click("Panels/ingame_panel/PauseButton");
     click("Panels/pause_panel/Card/Home");
-    EXPECT_EQ(requests(AdKind::interstitial), 2);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 2);
     frames(1);
     EXPECT_EQ(scene(), "mainMenu");
 }
@@ -486,9 +469,9 @@ TEST_F(SnowPanels, CountdownAtZeroFailsThroughTheSnowController)
     EXPECT_TRUE(shown("Panels/fail_panel"));
     EXPECT_EQ(world.time().scale, 0.0f);
     EXPECT_THAT(event_names(), Contains(std::string("Level_hard_failed_4")));
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
     ASSERT_TRUE(call(s, "fail_game"));
-    EXPECT_EQ(requests(AdKind::interstitial), 1);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 1);
 }
 
 TEST_F(SnowPanels, NextPlaysTheFollowingSnowLevelAndRaisesTheCountByOne)
@@ -499,7 +482,7 @@ TEST_F(SnowPanels, NextPlaysTheFollowingSnowLevelAndRaisesTheCountByOne)
     ASSERT_TRUE(call(s, "Win_game"));
     ASSERT_TRUE(call(s, "Win_game")); // every call reports and asks for an advert
     EXPECT_EQ(count(gameplay_events(), "M3_LevelWin=4"), 2);
-    EXPECT_EQ(requests(AdKind::interstitial), 2);
+    EXPECT_EQ(ad_requests(AdKind::interstitial), 2);
     EXPECT_EQ(text_of("Panels/level_success/Card/coins_txt"), std::to_string(s.LevelReward[4]));
     ASSERT_TRUE(call(s, "next_btn_pressed"));
     EXPECT_EQ(get("coins"), s.LevelReward[4]);

@@ -114,23 +114,6 @@ protected:
         c.transform().set_rotation(line.transform().rotation());
     }
 
-    int requests(AdKind kind) const
-    {
-        int n = 0;
-        for (const auto& r : services->adverts()->requests())
-            n += r.kind == kind ? 1 : 0;
-        return n;
-    }
-    // The "GamePlay" custom events, as "parameter=value".
-    std::vector<std::string> gameplay_events() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : services->analytics()->events())
-            if (e.name == "GamePlay")
-                for (const auto& [k, v] : e.params)
-                    out.push_back(k + "=" + std::to_string(v));
-        return out;
-    }
     long count_event(const std::string& e) const
     {
         const auto all = gameplay_events();
@@ -280,7 +263,7 @@ TEST_P(Finish, DecidesTheRaceOnce)
     const Crossing& c = GetParam();
     start(1);
     driver().stop_driving(); // only the crossings below move the cars
-    const int interstitials = requests(AdKind::interstitial);
+    const int interstitials = ad_requests(AdKind::interstitial);
     double t = 0;
     bool ai_done = c.ai_at < 0, player_done = c.player_at < 0;
     while (t < 16) {
@@ -303,7 +286,7 @@ TEST_P(Finish, DecidesTheRaceOnce)
     EXPECT_EQ(shown("Panels/fail_panel"), lost);
     EXPECT_EQ(count_event("M2_LevelWin=1"), won ? 1 : 0);
     EXPECT_EQ(count_event("M2_LevelFailed=1"), lost ? 1 : 0);
-    EXPECT_EQ(requests(AdKind::interstitial) - interstitials, won || lost ? 1 : 0);
+    EXPECT_EQ(ad_requests(AdKind::interstitial) - interstitials, won || lost ? 1 : 0);
     EXPECT_EQ(finish().decided(), won || lost);
     if (won || lost) {
         EXPECT_EQ(player(), nullptr) << "the outcome takes the player's car off";

@@ -18,13 +18,7 @@ using ::testing::HasSubstr;
 
 class MenuAdverts : public menu_test::Menu {
 protected:
-    int interstitials() const
-    {
-        int n = 0;
-        for (const auto& r : services->adverts()->requests())
-            n += r.kind == engine::services::AdKind::interstitial ? 1 : 0;
-        return n;
-    }
+    int interstitials() const { return ad_requests(engine::services::AdKind::interstitial); }
     // Ends the rewarded advert on show as the card's buttons would; the
     // completion arrives in the next frame.
     void finish(bool watched)

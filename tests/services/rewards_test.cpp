@@ -279,12 +279,7 @@ TEST_F(Rewards, ReviveAgainGoesBackToTheLevel)
 
 TEST_F(Rewards, APanelWithAdssapauseAsksForOneInterstitialWhenFirstShown)
 {
-    auto count = [this] {
-        int n = 0;
-        for (const auto& r : services->adverts()->requests())
-            n += r.kind == engine::services::AdKind::interstitial ? 1 : 0;
-        return n;
-    };
+    auto count = [this] { return ad_requests(engine::services::AdKind::interstitial); };
     auto& panel = world.create_object("AdvertPanel");
     panel.set_active(false);
     panel.add_component<game::adssapause>();

@@ -112,12 +112,24 @@ protected:
             out.push_back(e.name);
         return out;
     }
-    int app_open_requests() const
+    // Adverts of one kind asked for so far.
+    int ad_requests(engine::services::AdKind kind) const
     {
         int n = 0;
         for (const auto& r : services->adverts()->requests())
-            n += r.kind == engine::services::AdKind::app_open ? 1 : 0;
+            n += r.kind == kind ? 1 : 0;
         return n;
+    }
+    int app_open_requests() const { return ad_requests(engine::services::AdKind::app_open); }
+    // The "GamePlay" custom events, as "parameter=value".
+    std::vector<std::string> gameplay_events() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : services->analytics()->events())
+            if (e.name == "GamePlay")
+                for (const auto& [k, v] : e.params)
+                    out.push_back(k + "=" + std::to_string(v));
+        return out;
     }
     // Clips played once since the last call.
     std::vector<std::string> one_shots()

@@ -1,13 +1,12 @@
 // Passenger and luggage missions and the parking objectives, played through
 // the academy scenes of content/ with the real physics and triggers: the
 // vehicle is moved into each trigger, the characters walk on their own.
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
 #include <gmock/gmock.h>
 
+#include "../support/content_files.h"
 #include "../support/game_world.h"
 #include "gameplay/LevelHandle.h"
 #include "gameplay/PassengrPath.h"
@@ -625,8 +624,6 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
 {
     app::register_all_classes();
     engine::log::set_stderr_level(spdlog::level::off);
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "missions_content";
-    std::filesystem::remove_all(dir);
     const std::map<std::string, std::string> files = {
         { "build.json", R"({"scenes": [{"index": 0, "name": "s", "file": "scenes/s.json"}]})" },
         { "templates/no_objective.json", R"({"object": {"name": "L", "components": [
@@ -639,13 +636,7 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
   {"type": "GameStarter", "Levels": [null, null, null], "Players": [null, "G"], "PlayerBGMusic": [null],
    "LevelTime": [0, 60], "LevelReward": [0, 0, 0]}]}]})" },
     };
-    for (const auto& [name, text] : files) {
-        std::filesystem::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name) << text;
-    }
-    auto lib = engine::content::ContentLibrary::open(dir);
-    ASSERT_TRUE(lib) << lib.error().message;
-    EXPECT_THAT(lib->validate_all(),
+    EXPECT_THAT(game_test::validate_files("missions_content", files),
         ::testing::UnorderedElementsAre(
             HasSubstr("templates/no_objective.json:2: L: LevelHandle.picksanddroppoints: the level has no "
                       "objective"),
@@ -653,7 +644,6 @@ TEST(MissionContent, FaultsAreNamedByFileLineAndField)
                 "templates/missing_point.json:3: M: LevelHandle.picksanddroppoints: point 1 is missing"),
             HasSubstr("scenes/s.json:3: G: GameStarter.LevelTime: has 2 entries where Levels has 3"),
             HasSubstr("scenes/s.json:2: G: GameStarter.PlayerBGMusic: has 1 entries where Players has 2")));
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

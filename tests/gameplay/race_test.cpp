@@ -4,13 +4,12 @@
 // outcomes, the speed zones, the opponent put back on its path, and the race
 // panels (pause, next, home, the control scheme) with their adverts and
 // analytics.
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include <gmock/gmock.h>
 
+#include "../support/content_files.h"
 #include "../support/game_world.h"
 #include "flow/Loading.h"
 #include "gameplay/AISpeed.h"
@@ -459,8 +458,6 @@ TEST(RaceContent, ATrackWithoutFinishLineOrWaypointsIsAnError)
 {
     app::register_all_classes();
     engine::log::set_stderr_level(spdlog::level::off);
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "race_content";
-    std::filesystem::remove_all(dir);
     const std::map<std::string, std::string> files = {
         { "build.json", R"({"scenes": []})" },
         { "templates/no_finish.json", R"({"object": {"name": "T", "components": [
@@ -471,19 +468,12 @@ TEST(RaceContent, ATrackWithoutFinishLineOrWaypointsIsAnError)
   {"type": "RacingLevelHandling", "Player_Pos": "U", "AI_Start_Pos": "U", "CutsenePoint": "U"}],
   "children": [{"name": "Line", "components": [{"type": "FinishTrigger"}]}]}})" },
     };
-    for (const auto& [name, text] : files) {
-        std::filesystem::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name) << text;
-    }
-    auto lib = engine::content::ContentLibrary::open(dir);
-    ASSERT_TRUE(lib) << lib.error().message;
-    EXPECT_THAT(lib->validate_all(),
+    EXPECT_THAT(game_test::validate_files("race_content", files),
         ::testing::UnorderedElementsAre(
             HasSubstr("templates/no_finish.json:2: T: RacingLevelHandling: the track "
                       "has no finish line"),
             HasSubstr(
                 "templates/no_path.json:2: U: RacingLevelHandling.waypoints: needs at least two waypoints")));
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
